@@ -92,11 +92,9 @@ function(orv_tests comp)
   add_executable(${comp}_tests ${srcs})
   target_link_libraries(${comp}_tests PRIVATE ${comp} ${A_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_options(${comp}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
-  # Test sources share file-local names (fixtures, helpers) more often than
-  # the code they test: in a unity build they keep to batches of 8.
-  if(CMAKE_UNITY_BUILD_BATCH_SIZE GREATER 8)
-    set_target_properties(${comp}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  # In a unity build a test program's sources batch like any other, so a
+  # file-local name (a fixture, a helper) is unique across its tests/ folder
+  # (cmake/UnityAlone.cmake lists the few compiled alone).
   set_target_properties(${comp}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${comp} COMMAND ${comp}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
@@ -252,4 +250,23 @@ function(orv_embed target symbol file)
     DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/EmbedFile.cmake
     COMMENT "Embedding ${symbol}")
   target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# orv_link_to_programs(<object library>): adds the library's objects to
+# every executable defined so far in the tree (call it after the last
+# add_subdirectory); no program may then define those symbols itself.
+function(orv_link_to_programs objects)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${t} PRIVATE $<TARGET_OBJECTS:${objects}>)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

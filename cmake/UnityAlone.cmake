@@ -8,7 +8,8 @@ orv_unity_alone(OrvPlatform
   platform/gfx/src/gfx_effect_parse.cpp)
 orv_unity_alone(orv_core_tests
   orvsdk/core/tests/test_filesystem.cpp orvsdk/core/tests/test_releasequeue.cpp
-  orvsdk/core/tests/test_math_matrix.cpp orvsdk/core/tests/test_math_vector.cpp)
+  orvsdk/core/tests/test_math_matrix.cpp orvsdk/core/tests/test_math_vector.cpp
+  orvsdk/core/tests/test_memory_image.cpp)  # its Node and kNodeId beside the archive tests'
 orv_unity_alone(orv_scene_tests
   engine/scene/tests/test_camera.cpp engine/scene/tests/test_frustum.cpp
   engine/anim/tests/test_skinned_draw_gl.cpp engine/scene/tests/test_triangle.cpp)

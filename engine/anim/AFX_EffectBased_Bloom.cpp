@@ -1,5 +1,6 @@
 #include "engine/anim/AFX_EffectBased_Bloom.h"
 
+#include "engine/anim/AFX_EffectBased_Fog.h"
 #include "engine/render/RenderDevice.h"
 #include "orv/ClassIds.h"
 #include "orv/Memory.h"
@@ -10,10 +11,13 @@ namespace {
 
 const char* const kBloomPassNames[] = {"BrightPass",           "UserSourcePass",    "BlurPass1",  "BlurPass2",
                                        "BlurPass3WithoutCLUT", "BlurPass3WithCLUT", "CLUTOnlyPass"};
-const char* const kBloomParamNames[] = {"SourceTexture", "BloomTexture",   "BloomLinearTexture", "BloomStart",
-                                        "BloomExp",      "BloomDesat",     "BlurSize",           "BlurStrength",
-                                        "CLUTLuminosity", "CLUTContrast",  "CLUTGamma",          "CLUTDesat",
-                                        "HalfXPixelInUVBloom", "HalfYPixelInUVBloom"};
+const char* const kBloomParamNames[] = {
+    "SourceTexture", "BloomTexture", "BloomLinearTexture", "BloomStart", "BloomExp", "BloomDesat", "BlurSize",
+    "BlurStrength", "CLUTLuminosity", "CLUTContrast", "CLUTGamma", "CLUTDesat", "HalfXPixelInUVBloom",
+    "HalfYPixelInUVBloom", "DepthTexture", "Projection",
+    // The folded fog's (Fog.fx's names; the corners are world-space rays).
+    "FogDensityAtViewHeight", "HeightFalloff", "NoFogThreshold", "FogColour", "FogStrength", "FogFarTL", "FogFarTR",
+    "FogFarBL", "FogFarBR"};
 
 void* BloomState(uintptr_t v) { return reinterpret_cast<void*>(v); }
 
@@ -30,6 +34,8 @@ AFX_EffectBased_Bloom::AFX_EffectBased_Bloom() {
   if (!LoadEffect("Bloom.fx")) return;
   m_hTechnique = Technique("Bloom");
   for (unsigned i = 0; i < kPassCount; ++i) m_ahPasses[i] = Pass(m_hTechnique, kBloomPassNames[i]);
+  m_hFogTechnique = Technique("BloomFog");
+  m_hFogBright = Pass(m_hFogTechnique, "BrightPassFog");
   for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kBloomParamNames[i]);
 }
 
@@ -49,10 +55,8 @@ AfterFXBase* AFX_EffectBased_Bloom::Create() {
 
 unsigned AFX_EffectBased_Bloom::GetClassId() const { return ClassId::AFX_EffectBased_Bloom; }
 
-void AFX_EffectBased_Bloom::Render(CRenderDevice* device, const CCamera*, unsigned) {
-  if (m_iBloomMode == 0 || !device || !m_pEffect || !m_pBrightTarget || !m_pGlowTarget || !m_pBlurTarget) return;
+void AFX_EffectBased_Bloom::SetParams(CRenderDevice* device) {
   EffectWrapper& fx = *m_pEffect;
-  CRenderDeviceStateContext states(device);
   fx.SetFloatParam(m_ahParams[kLuminosity], m_fCLUTLuminosity);
   fx.SetFloatParam(m_ahParams[kContrast], m_fCLUTContrast);
   fx.SetFloatParam(m_ahParams[kGamma], m_fCLUTGamma);
@@ -65,16 +69,28 @@ void AFX_EffectBased_Bloom::Render(CRenderDevice* device, const CCamera*, unsign
   fx.SetVector4Param(m_ahParams[kBlurStrength], strength);
   fx.SetFloatParam(m_ahParams[kHalfX], 0.5f / float(m_pGlowTarget->GetWidth(0)));
   fx.SetFloatParam(m_ahParams[kHalfY], 0.5f / float(m_pGlowTarget->GetHeight(0)));
+  fx.SetMatrixParam(m_ahParams[kProjection], device->GetTransform(TRANSFORM_PROJECTION));
+}
 
-  ITexture* source = m_pInputTexture ? m_pInputTexture : device->GetRenderTarget(0);
-  AfterFXOverwriteStates(states);
-  if (!BeginTechnique(m_hTechnique)) return;
-  const bool bright = (m_iBloomMode & MODE_BRIGHT) != 0;
-  const bool user = (m_iBloomMode & MODE_USER_SOURCE) != 0;
-  // Only the passes into the work targets need the caller's targets kept.
+bool AFX_EffectBased_Bloom::DrawGlowPasses(CRenderDevice* device, CRenderDeviceStateContext& states,
+                                           ITexture* source, bool bright, bool user, ITexture* depth,
+                                           const AFX_EffectBased_Fog* fog) {
+  EffectWrapper& fx = *m_pEffect;
   AfterFXTargetScope targets;
-  if (bright || user) targets.Open(device);
-  if (bright) {
+  targets.Open(device);
+  if (bright && fog) {
+    // The fogged bright pass is a technique of its own.
+    fog->SetFoldedParams(fx, &m_ahParams[kFogDensityAtViewHeight]);
+    fx.SetTextureParam(m_ahParams[kDepth], depth);
+    if (!BeginTechnique(m_hFogTechnique)) return false;
+    targets.Set(m_pBrightTarget);
+    fx.SetTextureParam(m_ahParams[kSource], source);
+    DrawPass(device, m_hFogBright);
+    device->Resolve(0x1001E);
+    EndEffect();
+  }
+  if (!BeginTechnique(m_hTechnique)) return false;
+  if (bright && !fog) {
     targets.Set(m_pBrightTarget);
     fx.SetTextureParam(m_ahParams[kSource], source);
     DrawPass(device, m_ahPasses[kPassBright]);
@@ -92,19 +108,46 @@ void AFX_EffectBased_Bloom::Render(CRenderDevice* device, const CCamera*, unsign
     device->Resolve(0x1001E);
     states.SetRenderState(RS_ALPHABLENDENABLE, nullptr, 0);
   }
-  if (bright || user) {
-    targets.Set(m_pBlurTarget);
-    fx.SetTextureParam(m_ahParams[kBloom], m_pBrightTarget);
-    device->Resolve(0x3001E);
-    DrawPass(device, m_ahPasses[kPassBlur1]);
-    device->Resolve(0x3001E);
-    targets.Set(m_pGlowTarget);
-    fx.SetTextureParam(m_ahParams[kBloom], m_pBlurTarget);
-    DrawPass(device, m_ahPasses[kPassBlur2]);
-    device->Resolve(0x3001E);
-  }
-  // The final pass draws into the caller's target.
+  targets.Set(m_pBlurTarget);
+  fx.SetTextureParam(m_ahParams[kBloom], m_pBrightTarget);
+  device->Resolve(0x3001E);
+  DrawPass(device, m_ahPasses[kPassBlur1]);
+  device->Resolve(0x3001E);
+  targets.Set(m_pGlowTarget);
+  fx.SetTextureParam(m_ahParams[kBloom], m_pBlurTarget);
+  DrawPass(device, m_ahPasses[kPassBlur2]);
+  device->Resolve(0x3001E);
+  // The later passes draw into the caller's target.
   targets.Close();
+  return true;
+}
+
+bool AFX_EffectBased_Bloom::RenderGlow(CRenderDevice* device, ITexture* source, ITexture* depth,
+                                       const AFX_EffectBased_Fog* fog) {
+  if (m_iBloomMode != MODE_BRIGHT || !device || !m_pEffect || !source || !CanFoldGlow() || (fog && !depth))
+    return false;
+  CRenderDeviceStateContext states(device);
+  SetParams(device);
+  AfterFXOverwriteStates(states);
+  const bool drawn = DrawGlowPasses(device, states, source, true, false, depth, fog);
+  if (drawn) EndEffect();
+  return drawn;
+}
+
+void AFX_EffectBased_Bloom::Render(CRenderDevice* device, const CCamera*, unsigned) {
+  if (m_iBloomMode == 0 || !device || !m_pEffect || !m_pBrightTarget || !m_pGlowTarget || !m_pBlurTarget) return;
+  EffectWrapper& fx = *m_pEffect;
+  CRenderDeviceStateContext states(device);
+  SetParams(device);
+  ITexture* source = m_pInputTexture ? m_pInputTexture : device->GetRenderTarget(0);
+  AfterFXOverwriteStates(states);
+  const bool bright = (m_iBloomMode & MODE_BRIGHT) != 0;
+  const bool user = (m_iBloomMode & MODE_USER_SOURCE) != 0;
+  if (bright || user) {
+    if (!DrawGlowPasses(device, states, source, bright, user, nullptr, nullptr)) return;
+  } else if (!BeginTechnique(m_hTechnique)) {
+    return;
+  }
   fx.SetTextureParam(m_ahParams[kSource], source);
   pl::gfx::FxHandle last = 0;
   if (bright || user) {

@@ -7,11 +7,18 @@
 //
 // Mode bits: 1 bright pass from the source, 2 colour look-up in the final
 // pass, 4 the user source into the bright target; mode 0 draws nothing.
+//
+// In the glow-only mode the final pass is a plain addition, which the pass
+// just before the bloom can make itself (motion blur's Bloom techniques):
+// RenderGlow then makes the glow from that pass's own source, fogged as it
+// fogs it, and the bloom draws no full-size pass.
 #pragma once
 
 #include "engine/anim/AfterFXBase.h"
 
 namespace ORV {
+
+class AFX_EffectBased_Fog;
 
 class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
  public:
@@ -38,6 +45,19 @@ class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
   void SetCLUTGamma(float v) { m_fCLUTGamma = v; }
   void SetCLUTDesat(float v) { m_fCLUTDesat = v; }
 
+  // The passes and targets RenderGlow needs are there.
+  bool CanFoldGlow() const {
+    return m_ahPasses[kPassBright] && m_ahPasses[kPassBlur1] && m_ahPasses[kPassBlur2] && m_hFogBright &&
+           m_pBrightTarget && m_pGlowTarget && m_pBlurTarget;
+  }
+  // In the glow-only mode: the bright and blur passes over `source` (first
+  // fogged by `fog` from `depth`, as the fog pass would leave it; null for
+  // none) into the glow target, the caller's targets kept. The adding pass
+  // reads GetGlowTarget times GetBlurStrength. False, with nothing drawn, in
+  // another mode or unless CanFoldGlow.
+  bool RenderGlow(CRenderDevice* device, ITexture* source, ITexture* depth, const AFX_EffectBased_Fog* fog);
+  float GetBlurStrength() const { return m_fBlurStrength; }
+
   int32_t GetBloomMode() const { return m_iBloomMode; }
   float GetBloomStart() const { return m_fBloomStart; }
   float GetCLUTGamma() const { return m_fCLUTGamma; }
@@ -48,8 +68,18 @@ class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
  private:
   enum { kPassBright, kPassUserSource, kPassBlur1, kPassBlur2, kPassWithoutCLUT, kPassWithCLUT, kPassCLUTOnly,
          kPassCount };
+  // The fog's nine stand together, in the order the fog's SetFoldedParams takes.
   enum { kSource, kBloom, kBloomLinear, kBloomStart, kBloomExp, kBloomDesat, kBlurSize, kBlurStrength,
-         kLuminosity, kContrast, kGamma, kDesat, kHalfX, kHalfY, kParamCount };
+         kLuminosity, kContrast, kGamma, kDesat, kHalfX, kHalfY, kDepth, kProjection, kFogDensityAtViewHeight,
+         kFogHeightFalloff, kFogNoFogThreshold, kFogColour, kFogStrength, kFogFarTL, kFogFarTR, kFogFarBL,
+         kFogFarBR, kParamCount };
+
+  void SetParams(CRenderDevice* device);
+  // The bright (fogged when fog is given), user-source and blur passes
+  // into the glow target, the caller's targets then bound again; true with
+  // the Bloom technique begun for the caller to end.
+  bool DrawGlowPasses(CRenderDevice* device, CRenderDeviceStateContext& states, ITexture* source, bool bright,
+                      bool user, ITexture* depth, const AFX_EffectBased_Fog* fog);
 
   ITexture* m_pInputTexture = nullptr;
   ITexture* m_pUserSourceTexture = nullptr;
@@ -58,6 +88,8 @@ class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
   ITexture2d* m_pBlurTarget = nullptr;
   pl::gfx::FxHandle m_hTechnique = 0;
   pl::gfx::FxHandle m_ahPasses[kPassCount] = {};
+  pl::gfx::FxHandle m_hFogTechnique = 0;
+  pl::gfx::FxHandle m_hFogBright = 0;
   HwHandle m_ahParams[kParamCount] = {};
   int32_t m_iBloomMode = 1;
   float m_fBloomStart = 0.5f;

@@ -17,7 +17,9 @@ const char* const kMotionParamNames[] = {
     "CameraFarTL", "CameraFarTR", "CameraFarBL", "CameraFarBR",
     // The folded fog's (Fog.fx's names; the corners are world-space rays).
     "FogDensityAtViewHeight", "HeightFalloff", "NoFogThreshold", "FogColour", "FogStrength", "FogFarTL", "FogFarTR",
-    "FogFarBL", "FogFarBR"};
+    "FogFarBL", "FogFarBR",
+    // The added glow's.
+    "BloomLinearTexture", "BloomStrength"};
 
 }  // namespace
 
@@ -27,6 +29,10 @@ AFX_EffectBased_MotionBlur::AFX_EffectBased_MotionBlur() {
   m_hPass = Pass(m_hTechnique, "Effect");
   m_hFogTechnique = Technique("MotionBlurFog");
   m_hFogPass = Pass(m_hFogTechnique, "Effect");
+  m_hGlowTechnique = Technique("MotionBlurBloom");
+  m_hGlowPass = Pass(m_hGlowTechnique, "Effect");
+  m_hFogGlowTechnique = Technique("MotionBlurFogBloom");
+  m_hFogGlowPass = Pass(m_hFogGlowTechnique, "Effect");
   for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kMotionParamNames[i]);
 }
 
@@ -92,9 +98,17 @@ void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, u
                      m_pInputDepthTexture ? m_pInputDepthTexture : device->GetDepthRenderTarget());
   const bool fog = m_pFog && m_hFogPass;
   if (fog) m_pFog->SetFoldedParams(fx, &m_ahParams[kFogDensityAtViewHeight]);
+  const bool glow = m_pGlow && CanApplyGlow();
+  if (glow) {
+    fx.SetTextureParam(m_ahParams[kGlow], m_pGlow);
+    const float strength[4] = {m_fGlowStrength, m_fGlowStrength, m_fGlowStrength, 1.0f};
+    fx.SetVector4Param(m_ahParams[kGlowStrength], strength);
+  }
   AfterFXOverwriteStates(states);
-  if (!BeginTechnique(fog ? m_hFogTechnique : m_hTechnique)) return;
-  DrawPass(device, fog ? m_hFogPass : m_hPass);
+  const pl::gfx::FxHandle technique = glow ? (fog ? m_hFogGlowTechnique : m_hGlowTechnique)
+                                           : (fog ? m_hFogTechnique : m_hTechnique);
+  if (!BeginTechnique(technique)) return;
+  DrawPass(device, glow ? (fog ? m_hFogGlowPass : m_hGlowPass) : (fog ? m_hFogPass : m_hPass));
   EndEffect();
 }
 

@@ -5,7 +5,8 @@
 // optionally smoothed; Render rebuilds each pixel's view position from the
 // depth and the far-plane corners and samples the colour along its motion.
 // Given a fog (SetFog) it also applies that fog in the same pass, in place
-// of the fog's own pass just before it.
+// of the fog's own pass just before it; given a glow (SetGlow) it adds it,
+// in place of the bloom's final pass just after it.
 #pragma once
 
 #include "engine/anim/AfterFXBase.h"
@@ -47,6 +48,14 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   void SetFog(const AFX_EffectBased_Fog* fog) { m_pFog = fog; }
   // The effect file has the pass that blurs and fogs at once.
   bool CanApplyFog() const { return m_hFogPass != 0; }
+  // The glow (a bloom's, made by its RenderGlow) the next renders add to
+  // the blurred picture, times strength; null for none. Not held.
+  void SetGlow(ITexture* glow, float strength) {
+    m_pGlow = glow;
+    m_fGlowStrength = strength;
+  }
+  // The effect file has the passes that add a glow.
+  bool CanApplyGlow() const { return m_hGlowPass != 0 && m_hFogGlowPass != 0; }
   const GMatrix& GetCurrentViewToPrevViewProjection() const { return m_mCurrentToPrevious; }
   const GVector3& GetSmoothedTranslation() const { return m_vSmoothedTranslation; }
   const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
@@ -55,7 +64,7 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   // The fog's nine stand together, in the order the fog's SetFoldedParams takes.
   enum { kColor, kDepth, kCurrentToPrevious, kBlurStep, kBlurStrength, kProjection, kFarTL, kFarTR, kFarBL, kFarBR,
          kFogDensityAtViewHeight, kFogHeightFalloff, kFogNoFogThreshold, kFogColour, kFogStrength, kFogFarTL,
-         kFogFarTR, kFogFarBL, kFogFarBR, kParamCount };
+         kFogFarTR, kFogFarBL, kFogFarBR, kGlow, kGlowStrength, kParamCount };
 
   uint32_t m_uResetCountdown = 1;
   GMatrix m_mPreviousView{IdentityFlag};
@@ -73,7 +82,13 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   pl::gfx::FxHandle m_hPass = 0;
   pl::gfx::FxHandle m_hFogTechnique = 0;
   pl::gfx::FxHandle m_hFogPass = 0;
+  pl::gfx::FxHandle m_hGlowTechnique = 0;
+  pl::gfx::FxHandle m_hGlowPass = 0;
+  pl::gfx::FxHandle m_hFogGlowTechnique = 0;
+  pl::gfx::FxHandle m_hFogGlowPass = 0;
   const AFX_EffectBased_Fog* m_pFog = nullptr;
+  ITexture* m_pGlow = nullptr;
+  float m_fGlowStrength = 0.0f;
   HwHandle m_ahParams[kParamCount] = {};
 };
 

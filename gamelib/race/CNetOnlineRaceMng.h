@@ -121,6 +121,8 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
 
   // Queries.
   int32_t GetSyncState() const { return m_iSyncState; }
+  // The network moment the race leaves its network wait, once known.
+  uint32_t GetStartMoment() const { return m_uHostStartRef + m_uStartDelay; }
   bool IsHost() const { return m_bIsHost; }
   int32_t GetLocalIndex() const { return m_iLocal; }
   int32_t GetHostIndex() const { return m_iHost; }

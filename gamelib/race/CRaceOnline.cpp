@@ -66,6 +66,7 @@ void CRaceOnline::Reset() {
   m_uLastSyncedMs = 0;
   m_bEndRequest = false;
   m_uRedTime = m_uGreenTime = 0;
+  m_bStartTimesKnown = false;
   m_bCountdownRunning = false;
   m_fCountdown = kFinishCountdown;
   m_bStandingsComplete = false;
@@ -86,11 +87,21 @@ void CRaceOnline::EnterCountdown() {
   HoldVehicles(true);
 }
 
+int32_t CRaceOnline::StepsSince(uint32_t moment) const {
+  const int32_t elapsed = static_cast<int32_t>(GetNetTime() - moment);
+  const float step = GetRaceTiming().m_fStep;
+  if (!m_bStartTimesKnown || elapsed <= 0 || !(step > 0.0f)) return 0;
+  return static_cast<int32_t>(static_cast<float>(elapsed) / (1000.0f * step));
+}
+
 void CRaceOnline::EnterRedLight() {
   m_iPreviousState = m_iRaceState;
   m_iRaceState = STATE_COUNTDOWN2;
   ReleaseRaceClock();
   ResetStepCount();
+  // A peer that reaches the light late (its start came late, or a long
+  // frame) counts the steps it missed, so that its frames stay the others'.
+  m_iStepCount = StepsSince(m_uRedTime);
   NotifyListeners(NOTIFY_RED, 6);
 }
 
@@ -99,8 +110,31 @@ void CRaceOnline::EnterGreen() {
   m_iRaceState = STATE_RACING;
   HoldVehicles(false);
   StartRaceClock();
-  m_uLastSyncedMs = GetNetTime();
+  // The race runs from the shared moment, wherever this peer's frames
+  // stood: the step count catches up with the steps since the count's
+  // start (frames before the green light go by this machine's frame time,
+  // which a long frame cuts short), never back, and the clock and every
+  // rider's time are credited with the time since the green light.
+  const bool timed = IsQualifying();
+  const uint32_t start = m_pManager ? m_pManager->GetStartMoment() : GetNetTime();
+  const int32_t shared = StepsSince(timed ? start : m_uRedTime);
+  if (shared > m_iStepCount) m_iStepCount = shared;
+  const uint32_t now = GetNetTime();
+  const int32_t missed = static_cast<int32_t>(now - (timed ? start : m_uGreenTime));
+  if (m_bStartTimesKnown && missed > 0) CreditMissedTime(static_cast<float>(missed) / 1000.0f);
+  m_uLastSyncedMs = now;
   NotifyListeners(NOTIFY_GREEN, 0);
+}
+
+void CRaceOnline::CreditMissedTime(float seconds) {
+  m_fRaceClock += seconds;
+  const bool fromCrossing = m_pParameters && m_pParameters->m_bTimeFromFirstCrossing;
+  for (int32_t i = 0; i < m_iVehicles; ++i) {
+    SKD_RaceVehicleData* d = m_apVData[i];
+    if (!d || !d->m_poTimes || d->m_poTimes->m_uFinished) continue;
+    if (fromCrossing && !d->m_bStarted) continue;
+    AddVehicleTime(*d, seconds);
+  }
 }
 
 void CRaceOnline::EnterState8() {

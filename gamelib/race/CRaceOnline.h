@@ -6,9 +6,12 @@
 // (CNetOnlineRaceMng), which talks to the other peers.
 //
 // States: 9 waiting for the network start; 5 once the agreed start moment
-// passed (the manager's 228); 6 at the red-light moment (the step count is
-// reset there, on every peer at the same network time); 7 at the green
-// light; 8 once the race is over. A race with more than twelve vehicles,
+// passed (the manager's 228); 6 at the red-light moment (the step count
+// restarts there, on every peer at the same network time); 7 at the green
+// light; 8 once the race is over. A peer that passes a light late (its
+// start came late, or a long frame) counts its steps from the light's
+// network moment all the same and credits its clock with the time it
+// missed: it joins the race under way. A race with more than twelve vehicles,
 // or without an online session (GetNetRaceSession), is refused (Init
 // answers false).
 #pragma once
@@ -46,6 +49,7 @@ class CRaceOnline : public CRace {
   void SetStartTimes(uint32_t red, uint32_t green) {
     m_uRedTime = red;
     m_uGreenTime = green;
+    m_bStartTimesKnown = true;
   }
   uint32_t GetRedTime() const { return m_uRedTime; }
   uint32_t GetGreenTime() const { return m_uGreenTime; }
@@ -78,12 +82,18 @@ class CRaceOnline : public CRace {
   void EnterNetworkWait();
   void EnterRedLight();
   void EnterGreen();
+  // Whole race steps from a network moment to now (0 before it, and
+  // before the host named the start).
+  int32_t StepsSince(uint32_t moment) const;
+  // The race clock and the riders' times run on by time this peer missed.
+  void CreditMissedTime(float seconds);
   void StartFinishCountdown();
   void ReportFinish(SKD_RaceVehicleData& data);
 
   CNetOnlineRaceMng* m_pManager = nullptr;
   uint32_t m_uGreenTime = 0;
   uint32_t m_uRedTime = 0;
+  bool m_bStartTimesKnown = false;  // the lights' moments came from the host
   bool m_bCountdownRunning = false;
   float m_fCountdown = kFinishCountdown;
   uint32_t m_uLastSyncedMs = 0;  // network time of the previous frame

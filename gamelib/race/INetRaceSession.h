@@ -55,7 +55,7 @@ class INetRaceSession {
   // The synchronised network time in milliseconds.
   virtual uint32_t GetNetTime() const = 0;
   virtual void RestartTimeSync() = 0;
-  // Closes this peer's connection (a client whose start came too late).
+  // Closes this peer's connection: it leaves the match at once.
   virtual void ForceCloseConnection() = 0;
   // Every racer has its race loaded: the session's loading time is over.
   virtual void OnAllRacersReady() {}

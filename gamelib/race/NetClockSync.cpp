@@ -91,11 +91,12 @@ void CNetOnlineRaceMng::OnRaceStartTime(uint32_t reference, uint32_t delay, uint
     NetRaceLog("INVALID STATE (%d)!!! CANNOT HANDLE RACE START TIME HERE!!!", m_iSyncState);
     return;
   }
-  if (remaining < 0) {
-    NetRaceLog("SYNCH ISSUE!!! RACE START GOT TOO LATE!! Force disconnection");
-    if (m_pSession) m_pSession->ForceCloseConnection();
-    return;
-  }
+  // A start that has already passed (a slow machine, a long frame, a late
+  // message) is joined as it stands: the race reads its step count and
+  // clock off the network time of the lights, so this peer numbers its
+  // states as the others do and its riders lose only the time they missed.
+  if (remaining < 0)
+    NetRaceLog("RACE START GOT LATE by %u ms: joining the race under way", local - (reference + delay));
   NetRaceLog("CLIENT: start waiting race start (%d) gen timer: %f", SYNC_SETTLE, static_cast<double>(m_fSyncTimer));
   m_iSyncState = SYNC_WAIT_START;
   m_uHostStartRef = reference;

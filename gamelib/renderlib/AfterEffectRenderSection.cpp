@@ -17,9 +17,23 @@ bool MotionBlurRenderSection::EnableCondition() { return m_pObject->RenderSide()
 int32_t MotionBlurRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camera,
                                         const std::vector<uint32_t>*, float, float) {
   ORV::AFX_EffectBased_Fog* fog = m_pFoldedFog && m_pEffect ? m_pFoldedFog->PrepareFolded(camera) : nullptr;
-  if (m_pEffect) m_pEffect->SetFog(fog);
+  // The bloom's glow comes from the picture this pass reads, fogged as this
+  // pass fogs it.
+  float strength = 0.0f;
+  ORV::ITexture* glow =
+      m_pFoldedBloom && m_pEffect && IsRenderEnabled() && device
+          ? m_pFoldedBloom->PrepareFolded(device, camera, GetTargets().inputColour, GetTargets().inputDepth, fog,
+                                          strength)
+          : nullptr;
+  if (m_pEffect) {
+    m_pEffect->SetFog(fog);
+    m_pEffect->SetGlow(glow, strength);
+  }
   RenderEffect(device, camera);
-  if (m_pEffect) m_pEffect->SetFog(nullptr);
+  if (m_pEffect) {
+    m_pEffect->SetFog(nullptr);
+    m_pEffect->SetGlow(nullptr, 0.0f);
+  }
   return 1;
 }
 
@@ -49,6 +63,20 @@ void BloomRenderSection::BindInputTextures() {
   m_pEffect->SetInputTexture(GetTargets().inputColour);
   RenderTargetInterface* targets = GetWorld() ? GetWorld()->GetRenderTargets() : nullptr;
   m_pEffect->SetUserSourceTexture(targets ? targets->GetTexture(kGlowTarget) : nullptr);
+}
+bool BloomRenderSection::CanFold() const {
+  if (!m_pObject || !m_pEffect || !m_pEffect->CanFoldGlow()) return false;
+  const CKD_Bloom& bloom = m_pObject->RenderSide();
+  return bloom.GetLight() && bloom.IsGlowOnly();
+}
+ORV::ITexture* BloomRenderSection::PrepareFolded(ORV::CRenderDevice* device, const ORV::CCamera* camera,
+                                                 ORV::ITexture* source, ORV::ITexture* depth,
+                                                 const ORV::AFX_EffectBased_Fog* fog, float& strength) {
+  if (!m_pObject) return nullptr;
+  ORV::AFX_EffectBased_Bloom* fx = m_pObject->RenderSide().Prepare(camera);
+  if (!fx || !fx->RenderGlow(device, source, depth, fog)) return nullptr;
+  strength = fx->GetBlurStrength();
+  return fx->GetGlowTarget();
 }
 bool BloomRenderSection::EnableCondition() {
   const CKD_Bloom& bloom = m_pObject->RenderSide();

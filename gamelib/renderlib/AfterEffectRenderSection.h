@@ -114,16 +114,33 @@ class FogFoldingSection {
   ~FogFoldingSection() = default;
 };
 
+class BloomRenderSection;
+
+// A section whose in-place pass can add the glow of the bloom pass right
+// after it (given SetFoldedBloom, for one render), so the bloom draws no
+// full-size pass of its own.
+class BloomFoldingSection {
+ public:
+  virtual bool CanApplyGlow() const = 0;
+  virtual void SetFoldedBloom(BloomRenderSection* bloom) = 0;
+
+ protected:
+  ~BloomFoldingSection() = default;
+};
+
 class MotionBlurRenderSection
     : public AfterEffectRenderSection<ORV::AFX_EffectBased_MotionBlur, CKD_MT_MotionBlur,
                                       ORV::ClassId::AFX_EffectBased_MotionBlur, ClassId::MotionBlurRenderSection>,
-      public FogFoldingSection {
+      public FogFoldingSection,
+      public BloomFoldingSection {
  public:
   void OnDefaultLightFound() override;
   int32_t Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>* visibility,
                  float time, float elapsed) override;
   bool CanApplyFog() const override { return m_pEffect && m_pEffect->CanApplyFog(); }
   void SetFoldedFog(FogRenderSection* fog) override { m_pFoldedFog = fog; }
+  bool CanApplyGlow() const override { return m_pEffect && m_pEffect->CanApplyGlow(); }
+  void SetFoldedBloom(BloomRenderSection* bloom) override { m_pFoldedBloom = bloom; }
 
  protected:
   void BindInputTextures() override;
@@ -131,6 +148,7 @@ class MotionBlurRenderSection
 
  private:
   FogRenderSection* m_pFoldedFog = nullptr;
+  BloomRenderSection* m_pFoldedBloom = nullptr;
 };
 
 class FogRenderSection : public AfterEffectRenderSection<ORV::AFX_EffectBased_Fog, CKD_MT_Fog,
@@ -153,6 +171,14 @@ class BloomRenderSection
   // The render-target manager's glow target, the bloom's user source.
   static constexpr int32_t kGlowTarget = 20;
   void OnDefaultLightFound() override;
+  // Render side, after the synchronisation: the glow alone is asked for and
+  // the effect can make it for another pass to add.
+  bool CanFold() const;
+  // The glow of this frame made from `source` (first fogged by `fog` from
+  // `depth`, null for none) for the pass that adds it; that glow's picture
+  // and strength, or null with nothing drawn.
+  ORV::ITexture* PrepareFolded(ORV::CRenderDevice* device, const ORV::CCamera* camera, ORV::ITexture* source,
+                               ORV::ITexture* depth, const ORV::AFX_EffectBased_Fog* fog, float& strength);
 
  protected:
   void BindInputTextures() override;

@@ -35,11 +35,11 @@ float CKD_Bloom::ComputeGamma(const SKD_Params& p, const ORV::GVector3& f, const
   return (1.0f - e) * p.m_fCLUTGammaLight + e * p.m_fCLUTGammaNoLight;
 }
 
-void CKD_Bloom::Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) {
+ORV::AFX_EffectBased_Bloom* CKD_Bloom::Prepare(const ORV::CCamera* camera) {
   ORV::AFX_EffectBased_Bloom* fx = m_pEffect.Get();
-  if (!m_pLight || !fx) return;
+  if (!m_pLight || !fx) return nullptr;
   fx->SetEnabled(m_oParams.m_bEffectActive);
-  if (!m_oParams.m_bEffectActive) return;
+  if (!m_oParams.m_bEffectActive) return nullptr;
   int32_t mode = 0;
   if (m_oParams.m_bBloomEnable) mode |= ORV::AFX_EffectBased_Bloom::MODE_BRIGHT;
   if (m_oParams.m_bCLUTEnable) mode |= ORV::AFX_EffectBased_Bloom::MODE_CLUT;
@@ -57,7 +57,11 @@ void CKD_Bloom::Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) {
     fx->SetCLUTContrast(m_oParams.m_fCLUTContrast);
     fx->SetCLUTDesat(m_oParams.m_fCLUTDesat);
   }
-  fx->Render(device, camera, 0);
+  return fx;
+}
+
+void CKD_Bloom::Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) {
+  if (ORV::AFX_EffectBased_Bloom* fx = Prepare(camera)) fx->Render(device, camera, 0);
 }
 
 bool CKD_MT_Bloom::AttachEffect() {

@@ -38,6 +38,14 @@ class CKD_Bloom : public CKD_AbstractAfx {
   CKD_Bloom() { m_oParams.SetDefaults(); }
   void Update(const ORV::CCamera*, float) override {}
   void Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) override;
+  // The parameters for this frame's camera set on the effect without
+  // drawing; null when nothing is to be drawn (no light, no effect, off).
+  ORV::AFX_EffectBased_Bloom* Prepare(const ORV::CCamera* camera);
+  // The glow alone is asked for: a pass before the bloom can add it.
+  bool IsGlowOnly() const {
+    return m_oParams.m_bEffectActive && m_oParams.m_bBloomEnable && !m_oParams.m_bCLUTEnable &&
+           !m_oParams.m_bUserSourceEnabled;
+  }
 
   // Look-up gamma for the camera's forward axis and the light's direction.
   static float ComputeGamma(const SKD_Params& params, const ORV::GVector3& forward, const ORV::GVector3& light);

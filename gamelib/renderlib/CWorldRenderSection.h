@@ -65,6 +65,13 @@ class CWorldRenderSection : public ORV::Object {
   // plug-in. 1 on success; kinds answer -1 when a resource they need
   // cannot be made.
   virtual int32_t Init(ORV::CRenderDevice* device, ORV::CThreadManager* manager, Base3dWorld* world);
+  // Render thread, before the scene binds the section's targets: true when
+  // its pass would leave them exactly as they are this frame, so the scene
+  // passes it over with its target switch. visibility as for Render.
+  virtual bool LeavesTargetsAsTheyAre(const std::vector<uint32_t>* visibility) const {
+    (void)visibility;
+    return false;
+  }
   // Render thread. visibility: one flag per object (1 visible), or null.
   virtual int32_t Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>* visibility,
                          float time, float elapsed) = 0;

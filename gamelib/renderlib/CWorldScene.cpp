@@ -304,6 +304,7 @@ void CWorldScene::FoldPasses() {
   for (SectionBinding& b : m_oBindings) {
     b.folded = false;
     b.foldedIn = nullptr;
+    b.foldedAfter = nullptr;
   }
   SectionBinding* fog = nullptr;
   for (SectionBinding& b : m_oBindings) {
@@ -317,6 +318,25 @@ void CWorldScene::FoldPasses() {
       b.foldedIn = fog->section;
     }
     fog = dynamic_cast<FogRenderSection*>(b.section) && b.targets.inputColour == b.targets.outputColour ? &b : nullptr;
+  }
+  // A bloom asking for its glow alone adds that glow to the picture it
+  // reads: the in-place pass right before it over the same picture can add
+  // it, the glow made from what that pass reads.
+  SectionBinding* previous = nullptr;
+  for (SectionBinding& b : m_oBindings) {
+    if (!b.IsActive()) continue;
+    auto* bloom = dynamic_cast<BloomRenderSection*>(b.section);
+    auto* host = previous ? dynamic_cast<BloomFoldingSection*>(previous->section) : nullptr;
+    if (bloom && host && bloom->CanFold() && host->CanApplyGlow() &&
+        previous->targets.inputColour == previous->targets.outputColour &&
+        b.targets.inputColour == previous->targets.outputColour &&
+        b.targets.outputColour == previous->targets.outputColour) {
+      b.folded = true;
+      previous->foldedAfter = b.section;
+      previous = nullptr;
+      continue;
+    }
+    previous = &b;
   }
 }
 
@@ -434,6 +454,10 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
       continue;
     }
     CWorldRenderSection* section = binding.section;
+    // A pass that would leave its targets as they are is passed over with
+    // its target switch (its functions have nothing else to run around).
+    if (!binding.preFunction && !binding.postFunction && section->LeavesTargetsAsTheyAre(SectionVisibility(binding)))
+      continue;
     if (measured)
       workStats.EnterSection(device->GetNativeDevice(),
                              (std::string(m_sName.c_str()) + "/" + section->GetName().c_str()).c_str());
@@ -471,8 +495,11 @@ int32_t CWorldScene::Render(ORV::CRenderDevice* device, float& time, float& elap
     if (binding.preFunction) binding.preFunction->Execute(device, camera, time, elapsed);
     auto* host = binding.foldedIn ? dynamic_cast<FogFoldingSection*>(section) : nullptr;
     if (host) host->SetFoldedFog(dynamic_cast<FogRenderSection*>(binding.foldedIn));
+    auto* glowHost = binding.foldedAfter ? dynamic_cast<BloomFoldingSection*>(section) : nullptr;
+    if (glowHost) glowHost->SetFoldedBloom(dynamic_cast<BloomRenderSection*>(binding.foldedAfter));
     section->Render(device, camera, SectionVisibility(binding), time, elapsed);
     if (host) host->SetFoldedFog(nullptr);
+    if (glowHost) glowHost->SetFoldedBloom(nullptr);
     if (binding.postFunction) binding.postFunction->Execute(device, camera, time, elapsed);
     if (autoLight) device->SetLightsNum(0);
     states.CloseContext();

@@ -11,7 +11,8 @@
 // the scene colour draws straight onto the display buffer instead, noted
 // for the frame's composer). A fog pass with a motion blur or a depth of
 // field as the next active pass over the same picture is folded into that
-// pass (one full-screen pass instead of two). Bindings and camera reach the scene through its
+// pass (one full-screen pass instead of two), and so is a bloom asking for
+// its glow alone right after a motion blur. Bindings and camera reach the scene through its
 // own command thread, so the game thread may set them while the render
 // thread draws. Scene kinds derive from it and are made by the world
 // through TRegistry<CWorldScene> by the Hash32 of their name ("Default",
@@ -58,11 +59,12 @@ class CWorldScene : public ORV::Object {
     uint32_t flags = 0xFF;
     std::vector<uint32_t> testFlags;     // written by the visibility test
     std::vector<uint32_t> sectionFlags;  // the copy the section reads
-    // Set at every synchronisation: a later binding draws this one's pass
+    // Set at every synchronisation: another binding draws this one's pass
     // with its own (the binding runs its functions only), and the earlier
-    // binding whose pass this one draws too (not held).
+    // and the later binding whose passes this one draws too (not held).
     bool folded = false;
     CWorldRenderSection* foldedIn = nullptr;
+    CWorldRenderSection* foldedAfter = nullptr;
 
     SectionBinding() = default;
     SectionBinding(const SectionBinding& other) { *this = other; }
@@ -130,7 +132,8 @@ class CWorldScene : public ORV::Object {
   // Sets every binding's resolve mask by the automatic walk.
   void ComputeResolveMasks();
   // Marks the passes folded into the next active one (fog into motion
-  // blur), after the sections have synchronised.
+  // blur) or into the one before (bloom into motion blur), after the
+  // sections have synchronised.
   void FoldPasses();
   // The first binding whose writes to texture 1 go to the device's display
   // buffer instead: the last active in-place pass over the scene colour,

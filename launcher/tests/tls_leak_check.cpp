@@ -1,7 +1,8 @@
 // The sanitizer build's leak check with a thread whose dynamic TLS block
 // starts 16 bytes into a page, the place where the runtime's guess at the
-// block's bounds reads the heap's own header (see SanitizerOptions.cpp):
-// with the game's defaults the check runs through and the program ends
+// block's bounds reads the heap's own header (see
+// platform/sanitizer/src/sanitizer_defaults.cpp): with the defaults every
+// program of the build links the check runs through and the program ends
 // with 0; without them its tracer crashes.
 //   launcher_tls_leak_check MODULE
 #include <dlfcn.h>

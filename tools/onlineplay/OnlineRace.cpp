@@ -66,21 +66,24 @@ SKD_RaceParameters* PlayRaceParameters(const OnlineRaceOptions& o, const std::ve
 
 // Heard before the race's own listener: when the host's start times
 // arrive, the machine stalls (nothing steps, nothing is heard) until the
-// start moment they name has passed, so that the race reads them late.
+// green light they name has passed, so that the race reads them after the
+// race has started.
 class PlayStartStaller : public INetRaceMessageListener {
  public:
   explicit PlayStartStaller(NET::INetMatchMaker& mm) : m_rMM(mm) {}
   void OnMessage(uint8_t kind, const uint8_t* data, uint32_t size, uint64_t) override {
-    if (m_bDone || kind != CNetOnlineRaceMng::MSG_START_TIMES || size < 9) return;
+    if (m_bDone || kind != CNetOnlineRaceMng::MSG_START_TIMES || size < 17) return;
     m_bDone = true;
     NET::BitStream s(data, size);
     s.ReadUInt8();
-    const uint32_t reference = s.ReadUInt32(), delay = s.ReadUInt32();
-    const uint32_t start = reference + delay;
+    s.ReadUInt32();  // the host's reference
+    s.ReadUInt32();  // the delay to the start
+    s.ReadUInt32();  // the red light
+    const uint32_t green = s.ReadUInt32();
     const uint32_t began = pl::TickCount();
-    // Past the start by a margin; never as long as the transport's silence
-    // limit, which would end the connection instead.
-    while (static_cast<int32_t>(m_rMM.GetNetTime() - start) < 300 && pl::TickCount() - began < 8000) pl::SleepMs(5);
+    // Past the green light by a margin; never as long as the transport's
+    // silence limit, which would end the connection instead.
+    while (static_cast<int32_t>(m_rMM.GetNetTime() - green) < 300 && pl::TickCount() - began < 8000) pl::SleepMs(5);
     std::printf("stalled for %u ms\n", pl::TickCount() - began);
     std::fflush(stdout);
   }

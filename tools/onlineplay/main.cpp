@@ -13,8 +13,8 @@
 // --race runs the game's online race (one lap on TRACK of the sample
 // database, from the game's folder) instead of one message each way.
 // --stall-before-start (a guest with --race) stalls when the host's start
-// times arrive until past the start moment, as a machine stalled while
-// loading; the race drops it, and it prints the error its player is told.
+// times arrive until past the green light they name, as a machine stalled
+// while loading; its race joins the others under way.
 // --account logs in with the service account: every race is then rated
 // (arbitrated before its start, reported at its end to the competition
 // service, the host first, the guest second); without it the copy plays

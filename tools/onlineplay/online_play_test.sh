@@ -15,9 +15,10 @@
 #     directly reachable, so the guest finds it by its listed keys alone and
 #     reaches it through NAT negotiation. In the other modes the guest
 #     reaches the host by its private address, without negotiation.
-#   online_play_test.sh ONLINEPLAY STANDIN late: the guest stalls past the
-#     race's start moment; the race drops it, it is told, and the host races
-#     on alone and comes back to the lobby.
+#   online_play_test.sh ONLINEPLAY STANDIN late: the race, unrated, with the
+#     guest stalled from the host's start times until past the green light
+#     they name: the guest joins the race under way, and both race to the
+#     same standings and come back to the lobby.
 #   online_play_test.sh ONLINEPLAY STANDIN spectator: the race of messages,
 #     rated (both log in with their accounts; the host wins), and a third
 #     copy that quick-matches into the running race as a spectator and
@@ -124,21 +125,11 @@ else
   [ "$negotiated" = 0 ] || fail "the guest negotiated although the host's private address was listed"
 fi
 if [ "$mode" = late ]; then
-  # The guest, stalled, got the start moment too late: it was dropped and
-  # its player told; the host raced alone to the flag, ranked the guest as
-  # left, and came back to the lobby.
+  # The guest, stalled, read the start times after the green light and
+  # joined the race under way; the race checks below hold as for any race.
   grep -qx "stalled for [0-9]* ms" "$dir/guest.txt" || fail "the guest never stalled"
-  grep -q "RACE START GOT TOO LATE" "$dir/guest.txt" || fail "the guest's start time was not late"
-  grep -qx "dropped from the race" "$dir/guest.txt" || fail "the guest was not dropped"
-  grep -q "^error for the player (" "$dir/guest.txt" || fail "the guest's player was not told"
-  grep -qx "green light" "$dir/guest.txt" && fail "the dropped guest raced"
-  grep -qx "logged out" "$dir/guest.txt" || fail "the guest never logged out"
-  for step in "green light" "race over" "back in the lobby" "logged out"; do
-    grep -qx "$step" "$dir/host.txt" || fail "the host never reached: $step"
-  done
-  grep -q '^standing.* left$' "$dir/host.txt" || fail "the host does not rank the guest as left"
-  echo "online play ($mode): passed"
-  exit 0
+  grep -q "RACE START GOT LATE by [0-9]* ms" "$dir/guest.txt" || fail "the guest's start time was not late"
+  grep -qx "dropped from the race" "$dir/guest.txt" && fail "the late guest was dropped"
 fi
 for who in host guest; do
   for step in "logged in" "in the lobby" "everybody is ready" "race set up" "back in the lobby" "logged out"; do

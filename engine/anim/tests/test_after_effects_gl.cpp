@@ -360,6 +360,85 @@ TEST_F(AfterFxGLTest, MotionBlurWithTheFogMatchesFogThenBlur) {
   compare("moving", 2);
 }
 
+// The blur adding a bloom's glow (made from the picture the blur reads,
+// fogged as the blur fogs it) draws what the fog, the blur and the bloom's
+// passes draw one after the other, within rounding, where the camera stands
+// still and the blur leaves the picture as it is.
+TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
+  auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
+  auto* blur = Make<AFX_EffectBased_MotionBlur>(ClassId::AFX_EffectBased_MotionBlur);
+  auto* bloom = Make<AFX_EffectBased_Bloom>(ClassId::AFX_EffectBased_Bloom);
+  ASSERT_NE(nullptr, fog);
+  ASSERT_NE(nullptr, blur);
+  ASSERT_NE(nullptr, bloom);
+  ASSERT_TRUE(blur->CanApplyGlow());
+  ASSERT_TRUE(bloom->CanFoldGlow());
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  fog->SetCamera(*camera);
+  fog->SetDensity(0.02f);
+  fog->SetHeightFalloff(0.05f);
+  fog->SetStrength(1.0f);
+  fog->SetFogColour(GColor(230, 220, 250, 255));
+  // Bright spots near and far on a dark ground, some of it brightened past
+  // the bloom's start only by the fog.
+  ITexture2d* spots = Picture([](unsigned x, unsigned y) {
+    return (x / 8 + y / 8) % 3 == 0 ? 0xFFF0F0F0u : AfxArgb(255, 60 + 2 * x, 40, 20 + 2 * y);
+  });
+  ITexture2d* depth = Picture([](unsigned, unsigned y) { return Depth(y < kAfxSide / 2 ? 8.0f : 80.0f); });
+  fog->SetInputTexture(spots);
+  fog->SetInputDepthTexture(depth);
+  blur->SetInputDepthTexture(depth);
+  blur->SetSmoothing(false, 0.0f);
+  blur->SetBlurStrength(0.1f);
+  blur->SetCamera(*camera, false);
+  blur->SetCamera(*camera, false);
+  bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT);
+  bloom->SetBloomStart(0.75f);
+  for (const bool fogged : {false, true}) {
+    ITexture2d* source = spots;
+    if (fogged) {
+      source = Output(0xFF808080u);
+      Render(*fog);
+    }
+    blur->SetInputTexture(source);
+    ITexture2d* blurred = Output(0xFF808080u);
+    Render(*blur);
+    bloom->SetInputTexture(blurred);
+    ITexture2d* passes = Output(0xFF808080u);
+    Render(*bloom);
+
+    blur->SetInputTexture(spots);
+    blur->SetFog(fogged ? fog : nullptr);
+    ITexture2d* onePass = Output(0xFF808080u);
+    device_->BeginScene("afx");
+    ASSERT_TRUE(bloom->RenderGlow(device_, spots, depth, fogged ? fog : nullptr));
+    blur->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
+    blur->Render(device_, nullptr, 0);
+    device_->EndScene();
+    blur->SetGlow(nullptr, 0.0f);
+    blur->SetFog(nullptr);
+    unsigned worst = 0, glowing = 0;
+    for (unsigned y = 0; y < kAfxSide; ++y)
+      for (unsigned x = 0; x < kAfxSide; ++x) {
+        const uint32_t a = At(passes, x, y), b = At(onePass, x, y);
+        for (unsigned shift : {0u, 8u, 16u, 24u}) {
+          const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+          worst = std::max(worst, static_cast<unsigned>(std::abs(d)));
+        }
+        glowing += AfxGreen(b) > AfxGreen(At(blurred, x, y)) + 10;
+      }
+    const char* what = fogged ? "fogged" : "clear";
+    // Fogged, the folded fog and the fog's own pass may part by a step (as
+    // for the blur alone), which the bright pass's steep curve raises.
+    EXPECT_LE(worst, fogged ? 3u : 1u) << what;
+    EXPECT_GT(glowing, 200u) << what << ": the glow shows";
+  }
+  // Another mode's final pass is more than an addition.
+  bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT | AFX_EffectBased_Bloom::MODE_CLUT);
+  EXPECT_FALSE(bloom->RenderGlow(device_, spots, depth, nullptr));
+}
+
 // The depth of field given the fog draws what the fog pass and then the
 // depth of field draw, wherever a pixel's disc lies at its own depth: in
 // focus within rounding, out of focus within three steps (the taps share

@@ -25,7 +25,7 @@ namespace ORV {
 namespace {
 
 constexpr unsigned kSide = 64;
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kMaterialBlack = 0xFF000000u;
 
 // Position, normal, colour, texture coordinate, blend weights, blend indices.
 const SVertexElement kMeshElements[] = {
@@ -175,7 +175,7 @@ class MaterialGLDraw : public ::testing::Test {
 
   // Clears, then draws the bound geometry through the material's protocol.
   int DrawWith(CMaterial& material, unsigned primitives) {
-    EXPECT_EQ(RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(3, GColor(kBlack), 1.0f, 0));
+    EXPECT_EQ(RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(3, GColor(kMaterialBlack), 1.0f, 0));
     device_->BeginScene("");
     int passes = 0;
     {
@@ -233,8 +233,8 @@ TEST_F(MaterialGLDraw, GenericQuadTakesItsTextureAndColours) {
   m->SetDiffuse(GColor(0, 255, 0, 255), 0);
   EXPECT_EQ(1, DrawWith(*m, 2));
   EXPECT_EQ(0xFF00FF00u, At(0, 0));  // cyan texture x green
-  EXPECT_EQ(kBlack, At(-0.8f, 0));
-  EXPECT_EQ(kBlack, At(0, 0.8f));
+  EXPECT_EQ(kMaterialBlack, At(-0.8f, 0));
+  EXPECT_EQ(kMaterialBlack, At(0, 0.8f));
   m->Release();
   texture->Release();
   ReleaseGeometry();
@@ -254,7 +254,7 @@ TEST_F(MaterialGLDraw, LightingQuadIsLitOnlyByItsDirectionalLight) {
   EXPECT_EQ(0xFFFF0000u, At(0, 0));
   device_->SetLightsNum(0);
   EXPECT_EQ(1, DrawWith(*m, 2));
-  EXPECT_EQ(kBlack, At(0, 0));  // no light, no ambient
+  EXPECT_EQ(kMaterialBlack, At(0, 0));  // no light, no ambient
   m->Release();
   ReleaseGeometry();
 }
@@ -273,7 +273,7 @@ TEST_F(MaterialGLDraw, SkinnedQuadFollowsItsPaletteMatrix) {
   EXPECT_EQ(1, DrawWith(*m, 2));
   device_->SetSkinMatrixPalette(nullptr);
   EXPECT_EQ(0xFF0000FFu, At(0.5f, 0));  // moved right by matrix 1
-  EXPECT_EQ(kBlack, At(0, 0));
+  EXPECT_EQ(kMaterialBlack, At(0, 0));
   m->Release();
   ReleaseGeometry();
 }
@@ -324,7 +324,7 @@ TEST_F(MaterialGLDraw, ParticlesOfThreeBatchesEachDrawInTheirPass) {
   EXPECT_EQ(0xFFFF0000u, At(-0.6f, 0));
   EXPECT_EQ(0xFF00FF00u, At(0.0f, 0));
   EXPECT_EQ(0xFF0000FFu, At(0.6f, 0));
-  EXPECT_EQ(kBlack, At(-0.3f, 0));
+  EXPECT_EQ(kMaterialBlack, At(-0.3f, 0));
   m->Release();
   white->Release();
   ReleaseGeometry();
@@ -364,11 +364,11 @@ TEST_F(MaterialGLDraw, LitParticlesTakeTheFirstLight) {
     uint32_t pixel;
   };
   const Case cases[] = {
-      {"no light: no ambient either", 0, 1, false, kBlack},
+      {"no light: no ambient either", 0, 1, false, kMaterialBlack},
       {"directional from the front", ClassId::CDirectionalLight, 1, false, 0xFFFF8000u},
       {"directional from behind, through texture 0", ClassId::CDirectionalLight, -1, false, 0xFFFF8000u},
-      {"directional from behind, opaque translucency", ClassId::CDirectionalLight, -1, true, kBlack},
-      {"point light: switched off", ClassId::CPointLight, 1, false, kBlack},
+      {"directional from behind, opaque translucency", ClassId::CDirectionalLight, -1, true, kMaterialBlack},
+      {"point light: switched off", ClassId::CPointLight, 1, false, kMaterialBlack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -381,7 +381,7 @@ TEST_F(MaterialGLDraw, LitParticlesTakeTheFirstLight) {
     EXPECT_EQ(1, DrawWith(*m, 2));
     const double after = double(pl::PerfCounter()) / double(pl::PerfFrequency());
     EXPECT_EQ(c.pixel, At(0, 0));
-    EXPECT_EQ(kBlack, At(0.8f, 0.8f));
+    EXPECT_EQ(kMaterialBlack, At(0.8f, 0.8f));
     EXPECT_EQ((std::vector<float>{0, 0, 0, 0}), vectors("g_v4AmbientColor"));
     const std::vector<float> to = vectors("g_aV3LightDirection"), at = vectors("g_aV3LightPosition");
     if (c.lightClass) {

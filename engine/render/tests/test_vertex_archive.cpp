@@ -41,9 +41,9 @@ class PipeInput : public InputStream {
   size_t pos_ = 0;
 };
 
-std::vector<std::string>* g_reports = nullptr;
-void CollectReport(const char* text) {
-  if (g_reports) g_reports->push_back(text);
+std::vector<std::string>* g_archiveReports = nullptr;
+void CollectArchiveReport(const char* text) {
+  if (g_archiveReports) g_archiveReports->push_back(text);
 }
 
 class BufferArchiveTest : public BufferDeviceTest {
@@ -54,12 +54,12 @@ class BufferArchiveTest : public BufferDeviceTest {
   }
   void SetUp() override {
     BufferDeviceTest::SetUp();
-    g_reports = &reports_;
-    previous_ = SetReportHandler(&CollectReport);
+    g_archiveReports = &reports_;
+    previous_ = SetReportHandler(&CollectArchiveReport);
   }
   void TearDown() override {
     SetReportHandler(previous_);
-    g_reports = nullptr;
+    g_archiveReports = nullptr;
     BufferDeviceTest::TearDown();
   }
 

@@ -20,11 +20,11 @@ struct JobLog {
   int destroyed = 0;
 };
 
-class LoggingJob : public ThreadSync {
+class ManagerLoggingJob : public ThreadSync {
  public:
-  LoggingJob(JobLog* log, std::string name, int32_t priority = 0, int finishAfter = -1)
+  ManagerLoggingJob(JobLog* log, std::string name, int32_t priority = 0, int finishAfter = -1)
       : ThreadSync(priority), m_log(log), m_name(std::move(name)), m_finishAfter(finishAfter) {}
-  ~LoggingJob() override { ++m_log->destroyed; }
+  ~ManagerLoggingJob() override { ++m_log->destroyed; }
   void UpdateST() override { m_log->calls.push_back(m_name + ".UpdateST"); }
   void RenderST() override { m_log->calls.push_back(m_name + ".RenderST"); }
   bool SynchronizeST() override {
@@ -46,14 +46,14 @@ class LoggingJob : public ThreadSync {
   int m_finishAfter;
 };
 
-LoggingJob* NewJob(JobLog* log, const char* name, int32_t priority = 0, int finishAfter = -1) {
-  return ORV::GMemNew<LoggingJob>(ORV::gmem, __FILE__, __LINE__, __func__, log, name, priority, finishAfter);
+ManagerLoggingJob* NewJob(JobLog* log, const char* name, int32_t priority = 0, int finishAfter = -1) {
+  return ORV::GMemNew<ManagerLoggingJob>(ORV::gmem, __FILE__, __LINE__, __func__, log, name, priority, finishAfter);
 }
 
 TEST(ThreadManager, RemoveBeforeTheNextSynchronisationDestroysWithoutACall) {
   JobLog log;
   CThreadManager manager;
-  LoggingJob* job = NewJob(&log, "a");
+  ManagerLoggingJob* job = NewJob(&log, "a");
   manager.Add(job);
   manager.Remove(job);
   EXPECT_EQ(log.destroyed, 1);
@@ -66,8 +66,8 @@ TEST(ThreadManager, RemoveBeforeTheNextSynchronisationDestroysWithoutACall) {
 TEST(ThreadManager, RemovedActiveJobIsNotCalledAndGoesAtTheNextSynchronisation) {
   JobLog log;
   CThreadManager manager;
-  LoggingJob* a = NewJob(&log, "a");
-  LoggingJob* b = NewJob(&log, "b");
+  ManagerLoggingJob* a = NewJob(&log, "a");
+  ManagerLoggingJob* b = NewJob(&log, "b");
   manager.Add(a);
   manager.Add(b);
   manager.SynchronizeMT();
@@ -131,9 +131,9 @@ TEST(ThreadManager, BufferIndicesAlternateInMultiThreadModeAndAreZeroInSingleThr
 
 TEST(ThreadManager, JobInLockedMemoryIsDestroyedButNotFreed) {
   JobLog log;
-  alignas(LoggingJob) static unsigned char image[sizeof(LoggingJob)];
+  alignas(ManagerLoggingJob) static unsigned char image[sizeof(ManagerLoggingJob)];
   ORV::MemoryLock(image, sizeof image);
-  LoggingJob* job = new (image) LoggingJob(&log, "locked", 0, 1);
+  ManagerLoggingJob* job = new (image) ManagerLoggingJob(&log, "locked", 0, 1);
   {
     CThreadManager manager;
     manager.Add(job);

@@ -73,7 +73,7 @@ class FakeDecoder : public pl::video::IDecoder {
 };
 
 // Opens sources that start with "FAKE".
-class FakeLayer : public pl::video::IVideoLayer {
+class FakeVideoLayer : public pl::video::IVideoLayer {
  public:
   std::unique_ptr<pl::video::IDecoder> Open(std::unique_ptr<pl::video::Source> source, bool,
                                             std::string* error) override {
@@ -147,7 +147,7 @@ class VideoPlayerTest : public RenderDeviceTest {
   CEngine* m_engine = nullptr;
   CXAudioDevice* m_audio = nullptr;
   FakeScript m_script;
-  FakeLayer m_layer;
+  FakeVideoLayer m_layer;
   CDX9VideoPlayer* m_player = nullptr;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 const GVector3 kDefaultAxis = GVector3(1, -1, -1).Normalized();
 
-void ExpectNear(const GVector3& expected, const GVector3& actual) {
+void ExpectLightNear(const GVector3& expected, const GVector3& actual) {
   EXPECT_NEAR(expected.x, actual.x, 1e-5f);
   EXPECT_NEAR(expected.y, actual.y, 1e-5f);
   EXPECT_NEAR(expected.z, actual.z, 1e-5f);
@@ -46,8 +46,8 @@ TEST(Lights, DefaultsOfEveryKind) {
   EXPECT_EQ(1.0f, a->GetIntensity());
   EXPECT_TRUE(a->IsEnabled());
   for (CLight* l : std::initializer_list<CLight*>{d, p, s, a}) {
-    ExpectNear(kDefaultAxis, l->GetWorldMatrix().GetZAxis());
-    ExpectNear(GVector3(-3, 3, 1), l->GetWorldMatrix().GetTranslation());
+    ExpectLightNear(kDefaultAxis, l->GetWorldMatrix().GetZAxis());
+    ExpectLightNear(GVector3(-3, 3, 1), l->GetWorldMatrix().GetTranslation());
     l->Release();
   }
 }
@@ -112,7 +112,7 @@ TEST_F(DeviceLightsTest, TheListHoldsOneReferencePerLight) {
   EXPECT_EQ(ClassId::CDirectionalLight, first->GetClassId());
   EXPECT_EQ(0xFFC4C4C4u, device_->GetLight(0)->GetLightColor().Get());
   EXPECT_TRUE(device_->GetLight(0)->IsLightEnabled());
-  ExpectNear(kDefaultAxis, device_->GetLight(0)->GetLightWorldMatrix().GetZAxis());
+  ExpectLightNear(kDefaultAxis, device_->GetLight(0)->GetLightWorldMatrix().GetZAxis());
   device_->SetLight(0, lamp);  // the sun's last reference goes
   EXPECT_EQ(3, lamp->GetRefCounter());
   EXPECT_EQ(RENDERDEVICE_SUCCESS, device_->SetLightsNum(1));

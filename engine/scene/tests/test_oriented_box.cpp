@@ -16,7 +16,7 @@ void ExpectParallel(const GVector3& expected, const GVector3& actual) {
   EXPECT_NEAR(1.0f, c, 1e-4f) << actual.x << "," << actual.y << "," << actual.z;
 }
 
-void ExpectNear(const GVector3& expected, const GVector3& actual, float tolerance = 1e-5f) {
+void ExpectBoxNear(const GVector3& expected, const GVector3& actual, float tolerance = 1e-5f) {
   EXPECT_NEAR(expected.x, actual.x, tolerance);
   EXPECT_NEAR(expected.y, actual.y, tolerance);
   EXPECT_NEAR(expected.z, actual.z, tolerance);
@@ -32,7 +32,7 @@ TEST(CovarianceAxes, PointsAlongTheDiagonal) {
   axes.Accumulate(points.data(), static_cast<unsigned>(points.size()));
   GVector3 centroid;
   ASSERT_TRUE(axes.CalculateOnCentroid(&centroid));
-  ExpectNear(GVector3(0, 0, 0), centroid);
+  ExpectBoxNear(GVector3(0, 0, 0), centroid);
   ExpectParallel(GVector3(1, 1, 0), axes.GetLastAxis());
   ExpectParallel(GVector3(1, -1, 0), axes.GetFirstAxis());
   EXPECT_GT(axes.GetLastEigVal(), axes.GetFirstEigVal());
@@ -94,8 +94,8 @@ TEST(CovarianceAxes, DegenerateSetsGiveIdentityAxesAndEnclosingBoxes) {
 TEST(OOBoundingBox, GrowCornersAndCollisions) {
   COOBoundingBox box(GMatrix(IdentityFlag), 2, 2, 2);
   box.Grow(GVector3(3, 0, 0));
-  ExpectNear(GVector3(2, 1, 1), box.GetHalfDimensions());
-  ExpectNear(GVector3(1, 0, 0), box.GetCenter());
+  ExpectBoxNear(GVector3(2, 1, 1), box.GetHalfDimensions());
+  ExpectBoxNear(GVector3(1, 0, 0), box.GetCenter());
 
   const COOBoundingBox sized(GMatrix(IdentityFlag), 2, 4, 6);
   GVector3 corners[8];
@@ -131,17 +131,17 @@ TEST(OOBoundingBox, LinesTransformsAndFrustum) {
   EXPECT_NEAR(7.0f, t1, 1e-4f);
   GVector3 p0, p1;
   ASSERT_TRUE(box.GetSegmentIntersectionP(p0, p1, GVector3(0, 0, 0), GVector3(0, 0, 20)));
-  ExpectNear(GVector3(0, 0, 9), p0, 1e-4f);
-  ExpectNear(GVector3(0, 0, 11), p1, 1e-4f);
+  ExpectBoxNear(GVector3(0, 0, 9), p0, 1e-4f);
+  ExpectBoxNear(GVector3(0, 0, 11), p1, 1e-4f);
   EXPECT_FALSE(box.GetRayIntersectionV(t0, t1, GVector3(0, 0, 20), GVector3(0, 0, 1)));
 
   COOBoundingBox moved = box;
   GMatrix shift(IdentityFlag);
   shift.SetTranslation(GVector3(5, 0, 0));
   moved.Transform(shift);
-  ExpectNear(GVector3(5, 0, 10), moved.GetCenter());
+  ExpectBoxNear(GVector3(5, 0, 10), moved.GetCenter());
   moved.InvTransform(shift);
-  ExpectNear(GVector3(0, 0, 10), moved.GetCenter());
+  ExpectBoxNear(GVector3(0, 0, 10), moved.GetCenter());
 
   CFrustum f;
   f.SetupPerspective(SFrustumParams(-1, 1, 1, -1, 1, 100), static_cast<eCoordSystemType>(0));

@@ -23,7 +23,7 @@
 namespace ORV {
 namespace {
 
-constexpr unsigned W = 64, H = 64;
+constexpr unsigned kWorldW = 64, kWorldH = 64;
 
 const char kScene[] = R"(
 world generic Gallery
@@ -39,7 +39,7 @@ camera eye 0 0 0 0 0 10
 
 class WorldDrawGLTest : public WorldGLTest {
  protected:
-  WorldDrawGLTest() : WorldGLTest(W, H, {"GENERIC.FXOBJ"}) {}
+  WorldDrawGLTest() : WorldGLTest(kWorldW, kWorldH, {"GENERIC.FXOBJ"}) {}
 };
 
 TEST_F(WorldDrawGLTest, OpaqueThenBlendedAlphaThroughTheWorldsCamera) {
@@ -52,7 +52,7 @@ TEST_F(WorldDrawGLTest, OpaqueThenBlendedAlphaThroughTheWorldsCamera) {
   CCamera* camera = WorldText::FindCamera(*world_);
   ASSERT_NE(nullptr, camera);
   camera->SetProjPerspective(60.0f, 1.0f, 0.1f, 100.0f);
-  camera->SetViewport(0, 0, W, H);
+  camera->SetViewport(0, 0, kWorldW, kWorldH);
   world_->SetCurrentCamera(camera);
   float t = 0, dt = 0;
   ASSERT_EQ(RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(7, GColor(0xFF000000u), 1.0f, 0));
@@ -62,10 +62,10 @@ TEST_F(WorldDrawGLTest, OpaqueThenBlendedAlphaThroughTheWorldsCamera) {
   // The box fills the middle, the corners show the clear colour, and the
   // pane lies over one side of the box, blended half and half.
   EXPECT_EQ(0xFF000000u, Pixel(0, 0));
-  EXPECT_EQ(0xFF000000u, Pixel(W - 1, H - 1));
+  EXPECT_EQ(0xFF000000u, Pixel(kWorldW - 1, kWorldH - 1));
   unsigned green = 0, mixed = 0;
-  for (unsigned x = 0; x < W; ++x) {
-    const uint32_t p = Pixel(x, H / 2);
+  for (unsigned x = 0; x < kWorldW; ++x) {
+    const uint32_t p = Pixel(x, kWorldH / 2);
     const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     if (r == 0 && g == 0xFF && b == 0) ++green;
     if (r > 0x60 && r < 0xA0 && g > 0x60 && g < 0xA0 && b == 0) ++mixed;

@@ -61,7 +61,7 @@ using namespace menutest;
 
 namespace {
 
-class FakeVideo : public IKD_FrontVideo {
+class FakeFrontVideo : public IKD_FrontVideo {
  public:
   bool IsPlaying() override { return playing; }
   void Pause() override { paused = true; }
@@ -88,7 +88,7 @@ class RecordingServices : public IKD_FrontServices {
   void SetQuitEnabled(bool enabled) override { quitEnabled = enabled; }
   bool IsApplicationThread() override { return applicationThread; }
   std::vector<std::string> calls;
-  FakeVideo* video = nullptr;
+  FakeFrontVideo* video = nullptr;
   int32_t mode = 0;
   int loadingScreens = 0;
   bool quitEnabled = true;
@@ -274,7 +274,7 @@ TEST_F(FrontPages, TheLegalNoticeMovesOnAfterFiveSecondsOfInput) {
 }
 
 TEST_F(FrontPages, TheSplashEndsWithItsVideoOrAPressAndPausesUnderADialog) {
-  FakeVideo video;
+  FakeFrontVideo video;
   m_services.video = &video;
   ASSERT_NE(nullptr, Open<CVOS_ZVSplash>("front_plain", "Menu\\splash.mwf"));
   // Black behind the movie's bars, and no music over it.

@@ -91,7 +91,7 @@ class FakeOptionsServices : public IKD_OptionsServices {
 };
 
 // The menu background's video as the gallery's video viewer takes it.
-class FakeVideo : public IKD_FrontVideo {
+class FakeOptionsVideo : public IKD_FrontVideo {
  public:
   bool IsPlaying() override { return playing; }
   void Pause() override {}
@@ -872,7 +872,7 @@ TEST_F(Extras, CheatsShowUnlockedFirstAndStoreOnlyOnConfirm) {
 namespace {
 
 // The key and column a roll entry shows.
-std::pair<uint32_t, uint16_t> Shown(const CKD_ZTextEntry& e) { return {e.GetKey(), e.GetColumn()}; }
+std::pair<uint32_t, uint16_t> ShownKey(const CKD_ZTextEntry& e) { return {e.GetKey(), e.GetColumn()}; }
 std::pair<uint32_t, uint16_t> Key(const char* name, uint16_t column) { return {CKD_ZID(name).Get(), column}; }
 
 TEST_F(Extras, TheCreditsRollTheGroupsAndLinesOfTheirDictionaryForever) {
@@ -898,8 +898,8 @@ TEST_F(Extras, TheCreditsRollTheGroupsAndLinesOfTheirDictionaryForever) {
       {14, empty, Key("C_GROUP2_1", 0)},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(Shown(page->TitleRow(r.row)), r.title) << r.row;
-    EXPECT_EQ(Shown(page->LineRow(r.row)), r.line) << r.row;
+    EXPECT_EQ(ShownKey(page->TitleRow(r.row)), r.title) << r.row;
+    EXPECT_EQ(ShownKey(page->LineRow(r.row)), r.line) << r.row;
   }
   const int count = page->Titles().GetCount();
   EXPECT_EQ(count, page->Lines().GetCount());
@@ -916,7 +916,7 @@ TEST_F(Extras, TheCreditsRollTheGroupsAndLinesOfTheirDictionaryForever) {
   const float y0 = page->LineRow(0).GetPlacedObj()->GetMatrix().GetTranslation().y;
   EXPECT_NEAR(32.0f, y1 - y0, 0.01f);
   EXPECT_TRUE(FramesUntil([&] { return page->Titles().GetCurrent() == 1; }, 2.0f));
-  EXPECT_EQ(Shown(page->TitleRow(3)), Key("C_MAIN1", 0));
+  EXPECT_EQ(ShownKey(page->TitleRow(3)), Key("C_MAIN1", 0));
   // The end of the roll completes a pass and the roll starts again.
   ASSERT_TRUE(FramesUntil([&] { return page->GetPasses() == 1; }, static_cast<float>(count) + 2.0f));
   EXPECT_TRUE(FramesUntil([&] { return page->Titles().GetCurrent() == 0; }, 2.0f));
@@ -1099,7 +1099,7 @@ TEST_F(Gallery, ThePictureViewerShowsTheSelectedPictureFromItsOwnLibrary) {
 }
 
 TEST_F(Gallery, TheVideoViewerPlaysOnTheBackgroundAndProceedsOnceItEnds) {
-  FakeVideo video;
+  FakeOptionsVideo video;
   m_front.video = &video;
   m_front.music.clear();
   KD_GallerySelection().video = "making_of";

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::u16string Shown(CVOS_ZOText& t) { return t.IsLiteral() && t.GetText() ? t.GetText() : u""; }
+std::u16string ShownText(CVOS_ZOText& t) { return t.IsLiteral() && t.GetText() ? t.GetText() : u""; }
 
 TEST(LabelSwitches, RangesStepAndArrowsFollow) {
   plyxtest::ReportLog log;
@@ -34,7 +34,7 @@ TEST(LabelSwitches, RangesStepAndArrowsFollow) {
   CKD_ZOBrakingPowerLabelSwitch braking(nullptr, nullptr, nullptr);
   std::u16string seen;
   for (int i = 0; i < 4; ++i) {
-    seen += Shown(braking.ValueText()) + u" ";
+    seen += ShownText(braking.ValueText()) + u" ";
     braking.Increment();
   }
   EXPECT_EQ(u"100 150 200 250 ", seen);
@@ -107,7 +107,7 @@ TEST(Sliders, NotchesLightByPositionAndTheTextShowsAPercentage) {
     s.SetRange(0, 10, 0, 10);
     s.SetPosition(c.position);
     EXPECT_EQ(c.lit, Lit(s)) << c.single << " " << c.position;
-    EXPECT_EQ(c.text, Shown(s.ValueText())) << c.position;
+    EXPECT_EQ(c.text, ShownText(s.ValueText())) << c.position;
   }
   CVOS_ZOSlider s("BTN_dx", "BTN_sx", "MOV_barra", false, false);
   s.SetRange(0, 10, 0, 10);

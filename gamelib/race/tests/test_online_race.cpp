@@ -1,7 +1,8 @@
 // The online race between two peers in one process over an in-memory
 // session with a clock the test moves: the synchronised start, the state
-// exchange filling both rings with the same frames, the finish handshake
-// and standings, a player leaving, and messages from peers that must not
+// exchange filling both rings with the same frames, a client whose start
+// times come late joining the race under way, the finish handshake and
+// standings, a player leaving, and messages from peers that must not
 // count (host-only kinds from a client, short messages, a client far
 // ahead). Then the rules as tables: start moments, settle waits, send
 // rates, budget shares and the race order.
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -318,6 +320,61 @@ TEST_F(TwoPeers, ThePitBoxMenuLeavesTheRaceRunningAndIsAnnouncedOnce) {
   host.race->SetPause(true, 4);
   EXPECT_TRUE(host.race->IsPaused());
 }
+
+// The host's start times reach the client only after the start moment
+// they name (a slow machine, a long frame): the client joins the race
+// under way, as far into it as the delay, with the frames and the clock of
+// the host, and the exchange goes on both ways. Without the catch-up its
+// frames would trail the host's by the delay and its riders' times gain it.
+struct LateStart {
+  const char* what;
+  uint32_t pastStartMs;  // how long after the start moment the times arrive
+};
+
+void PrintTo(const LateStart& c, std::ostream* os) { *os << c.what; }
+
+class LateStartTimes : public TwoPeers, public ::testing::WithParamInterface<LateStart> {};
+
+TEST_P(LateStartTimes, TheClientJoinsTheRaceUnderWay) {
+  std::vector<uint8_t> held;
+  hub.filter = [&](const nettest::FakeMessage& m) {
+    if (m.bytes[0] != M::MSG_START_TIMES || !held.empty()) return true;
+    held = m.bytes;
+    return false;
+  };
+  ASSERT_TRUE(RunUntil([&] { return !held.empty(); }));
+  const uint32_t arrives = host.mng()->GetStartMoment() + GetParam().pastStartMs;
+  ASSERT_TRUE(RunUntil([&] { return static_cast<int32_t>(hub.now - arrives) >= 0; }));
+  EXPECT_EQ(client.mng()->GetSyncState(), M::SYNC_SETTLE);
+  Deliver(client.mng(), held, kHostId);
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }, 5.0f));
+  EXPECT_FALSE(client.session->closed);
+  EXPECT_EQ(client.race->GetRedTime(), host.race->GetRedTime());
+  const uint32_t joined = hub.now;
+  ASSERT_TRUE(RunUntil([&] { return hub.now - joined >= 2000; }));
+  EXPECT_NEAR(client.race->GetStepCount(), host.race->GetStepCount(), 1);
+  EXPECT_NEAR(client.race->GetRaceClock(), host.race->GetRaceClock(), 0.02f);
+  for (int v = 0; v < 2; ++v)
+    EXPECT_NEAR(client.race->VehicleData(v)->m_poTimes->m_fRaceTime, host.race->VehicleData(v)->m_poTimes->m_fRaceTime,
+                0.02f)
+        << v;
+  // Each took the other's states since the client joined, and set none aside.
+  EXPECT_FALSE(host.exchange.taken[1].empty());
+  EXPECT_FALSE(client.exchange.taken[0].empty());
+  EXPECT_TRUE(host.exchange.setAside[1].empty());
+  EXPECT_EQ(host.mng()->GetDroppedMessages(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoPeers, LateStartTimes,
+                         ::testing::Values(LateStart{"before the red light", 300},
+                                           LateStart{"between the lights", 2000},
+                                           LateStart{"after the green light", 4500}),
+                         [](const ::testing::TestParamInfo<LateStart>& i) {
+                           std::string name = i.param.what;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
 
 // A race world that keeps what it is told to show.
 class ShowingWorld : public NullRaceWorld {

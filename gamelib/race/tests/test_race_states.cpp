@@ -15,7 +15,7 @@
 
 namespace {
 
-class Recorder : public IObject {
+class StateRecorder : public IObject {
  public:
   void OnEvent(IObject*, int32_t code, int32_t argument) override { seen.emplace_back(code, argument); }
   std::vector<std::pair<int32_t, int32_t>> seen;
@@ -42,7 +42,7 @@ class RaceStates : public ::testing::Test {
     for (int i = 0; i < n; ++i) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
   }
   CAbsRace* m_race = nullptr;
-  Recorder m_recorder;
+  StateRecorder m_recorder;
 };
 
 TEST_F(RaceStates, StartProcedureByRaceKind) {

@@ -90,15 +90,15 @@ class MarksGLTest : public ORV::HeadlessGLTest {
   ORV::ReportHandler previous_ = nullptr;
 };
 
-int Red(uint32_t p) { return static_cast<int>((p >> 16) & 0xFFu); }
-int Blue(uint32_t p) { return static_cast<int>(p & 0xFFu); }
+int RedOf(uint32_t p) { return static_cast<int>((p >> 16) & 0xFFu); }
+int BlueOf(uint32_t p) { return static_cast<int>(p & 0xFFu); }
 
 // Drawn in its vertices' white alone, a skid mark would lighten the road;
 // its picture makes it dark rubber, streaked along its length.
 TEST_F(MarksGLTest, TheSkidMarkLaysDarkStreakedRubber) {
   DrawMark(ORV::CKD_MarkDrawable::kSkid, 0.0f, 1.0f, 0xB4FFFFFFu);
   const uint32_t centre = Pixel(kW / 2, kH / 2);
-  EXPECT_LT(Blue(centre), 0x70) << std::hex << centre;
+  EXPECT_LT(BlueOf(centre), 0x70) << std::hex << centre;
   std::set<uint32_t> across;
   for (unsigned x = kW / 2 - 6; x <= kW / 2 + 6; ++x) across.insert(Pixel(x, kH / 2));
   EXPECT_GE(across.size(), 3u) << "streaks across the mark";
@@ -116,7 +116,7 @@ TEST_F(MarksGLTest, FurrowsAndStampsShowTheSand) {
   for (const auto& c : cases) {
     DrawMark(c.kind, c.u0, c.u1, 0xFFFFFFFFu);
     const uint32_t centre = Pixel(kW / 2, kH / 2);
-    EXPECT_GT(Red(centre) - Blue(centre), 20) << "kind " << c.kind << ": " << std::hex << centre;
+    EXPECT_GT(RedOf(centre) - BlueOf(centre), 20) << "kind " << c.kind << ": " << std::hex << centre;
     EXPECT_EQ(kGrey, Pixel(2, 2)) << "kind " << c.kind;
     marks_->Release();
     marks_ = nullptr;

@@ -43,7 +43,7 @@ namespace {
 
 using ORV::GVector3;
 
-constexpr unsigned kW = 128, kH = 128;
+constexpr unsigned kEffectsW = 128, kEffectsH = 128;
 constexpr uint32_t kGround = 0xFF808080u;
 constexpr float kStep = 1.0f / 30.0f;
 constexpr int kFrames = 75;         // 2.5 s: a second of build-up, then smoke
@@ -65,12 +65,12 @@ const char* const kPipeline =
     "</WorldXmlConfig>";
 
 struct SFrame {
-  std::vector<uint32_t> pixels;  // kW x kH, rows from the top
+  std::vector<uint32_t> pixels;  // kEffectsW x kEffectsH, rows from the top
   unsigned skidQuads = 0, furrowQuads = 0;
   bool smokeBlurred = false;
   uint32_t At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= static_cast<int>(kW) || y >= static_cast<int>(kH)) return 0;
-    return pixels[static_cast<size_t>(y) * kW + static_cast<size_t>(x)] | 0xFF000000u;
+    if (x < 0 || y < 0 || x >= static_cast<int>(kEffectsW) || y >= static_cast<int>(kEffectsH)) return 0;
+    return pixels[static_cast<size_t>(y) * kEffectsW + static_cast<size_t>(x)] | 0xFF000000u;
   }
 };
 
@@ -85,7 +85,7 @@ using EffectsRace::Red;
 void AimCamera(ORV::CCamera* camera) {
   camera->LookAt(GVector3(0.0f, 10.0f, 0.0f), GVector3(0.0f, 0.0f, 0.0f), GVector3(0.0f, 0.0f, 1.0f));
   camera->SetProjPerspective(60.0f, 1.0f, 0.5f, 100.0f);
-  camera->SetViewport(0, 0, kW, kH);
+  camera->SetViewport(0, 0, kEffectsW, kEffectsH);
 }
 
 // Where a ground point lies in the frame.
@@ -104,11 +104,11 @@ class RaceEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
   void SetUp() override {
     ORV::ResourceCacheTestAccess::Fresh();
     framework_.headlessGL = true;
-    framework_.glWidth = kW;
-    framework_.glHeight = kH;
+    framework_.glWidth = kEffectsW;
+    framework_.glHeight = kEffectsH;
     TwoBikeRaceTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    targets_.viewport = RenderLib::Viewport{0, 0, kW, kH, 0.0f, 1.0f};
+    targets_.viewport = RenderLib::Viewport{0, 0, kEffectsW, kEffectsH, 0.0f, 1.0f};
     ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(
         folder_, {"GENERIC.FXOBJ", "SKIDFURROW.FXOBJ", "GENERICPARTICLE.FXOBJ", "BLURRING.FXOBJ"}));
     // The pictures and effect files as the build paints and stages them.
@@ -123,7 +123,7 @@ class RaceEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
     // The particles' low-resolution target, half the view's size.
     auto* low = static_cast<ORV::ITexture2d*>(ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d));
     ASSERT_NE(low, nullptr);
-    ASSERT_EQ(low->Initialize(kW / 2, kH / 2, 1, ORV::TEXFMT_A8R8G8B8, ORV::PALETTEFORMAT_NONE,
+    ASSERT_EQ(low->Initialize(kEffectsW / 2, kEffectsH / 2, 1, ORV::TEXFMT_A8R8G8B8, ORV::PALETTEFORMAT_NONE,
                               ORV::TEXMEMPOOL_DEFAULT, ORV::TEXFLAG_RENDERTARGET, 0, ORV::MULTISAMPLE_NONE),
               ORV::TEXRESULT_SUCCESS);
     targets_.textures[RenderLib::ParticleRenderSection::kLowResTarget] = low;
@@ -175,7 +175,7 @@ class RaceEffectsGLTest : public EffectsRace::TwoBikeRaceTest {
     EXPECT_EQ(device->ClearRenderTarget(7, ORV::GColor(kGround), 1.0f, 0), ORV::RENDERDEVICE_SUCCESS);
     float time = kStep * kFrames, elapsed = kStep;
     game_->Render(device, time, elapsed);
-    out.pixels = ReadFrame(kW, kH, particles ? "_on.png" : "_off.png");
+    out.pixels = ReadFrame(kEffectsW, kEffectsH, particles ? "_on.png" : "_off.png");
     ReadMarks(out.skidQuads, out.furrowQuads, out.smokeBlurred);
     EndRace();
     return out;

@@ -22,10 +22,10 @@
 namespace {
 
 // Notes its key into a shared log at every synchronisation.
-class NotingJob : public RaceRender::CRaceJob {
+class NotingRaceJob : public RaceRender::CRaceJob {
  public:
-  NotingJob(std::vector<int>* log, int* destroyed, bool oneShot) : m_pLog(log), m_pDestroyed(destroyed), m_bOneShot(oneShot) {}
-  ~NotingJob() override {
+  NotingRaceJob(std::vector<int>* log, int* destroyed, bool oneShot) : m_pLog(log), m_pDestroyed(destroyed), m_bOneShot(oneShot) {}
+  ~NotingRaceJob() override {
     if (m_pDestroyed) ++*m_pDestroyed;
   }
   bool SynchronizeMT() override {
@@ -44,7 +44,7 @@ TEST(RaceJobs, RunInSortKeyOrderWhateverTheOrderOfAdding) {
   std::vector<int> log;
   // The keys of the race's job kinds, added out of order.
   for (int key : {11, 4, 0, 9, 2, 7, 3, 1, 8, 5, 0, 4}) {
-    NotingJob* job = RaceRender::CreateThreadSync<NotingJob>(manager, &log, nullptr, false);
+    NotingRaceJob* job = RaceRender::CreateThreadSync<NotingRaceJob>(manager, &log, nullptr, false);
     ASSERT_NE(job, nullptr);
     job->SetSortKey(key);
     manager.Add(job);
@@ -56,13 +56,13 @@ TEST(RaceJobs, RunInSortKeyOrderWhateverTheOrderOfAdding) {
 TEST(RaceJobs, AJobMadeBetweenSynchronisationsAgreesWithTheRunningOnes) {
   ORV::CThreadManager manager;
   std::vector<int> log;
-  auto* early = RaceRender::CreateThreadSync<NotingJob>(manager, &log, nullptr, false);
+  auto* early = RaceRender::CreateThreadSync<NotingRaceJob>(manager, &log, nullptr, false);
   EXPECT_EQ(early->WriteIndex(), 0u);
   EXPECT_EQ(early->ReadIndex(), 1u);
   manager.Add(early);
   for (int frame = 0; frame < 3; ++frame) {
     manager.SynchronizeMT();
-    auto* late = RaceRender::CreateThreadSync<NotingJob>(manager, &log, nullptr, false);
+    auto* late = RaceRender::CreateThreadSync<NotingRaceJob>(manager, &log, nullptr, false);
     EXPECT_EQ(late->WriteIndex(), early->WriteIndex()) << frame;
     EXPECT_EQ(late->ReadIndex(), early->ReadIndex()) << frame;
     EXPECT_NE(late->WriteIndex(), late->ReadIndex());
@@ -74,10 +74,10 @@ TEST(RaceJobs, OneShotJobsGoAfterOneSynchronisationAndRemovedPendingJobsNeverRun
   ORV::CThreadManager manager;
   std::vector<int> log;
   int destroyed = 0;
-  auto* once = RaceRender::CreateThreadSync<NotingJob>(manager, &log, &destroyed, true);
+  auto* once = RaceRender::CreateThreadSync<NotingRaceJob>(manager, &log, &destroyed, true);
   once->SetSortKey(1);
   manager.Add(once);
-  auto* removed = RaceRender::CreateThreadSync<NotingJob>(manager, &log, &destroyed, false);
+  auto* removed = RaceRender::CreateThreadSync<NotingRaceJob>(manager, &log, &destroyed, false);
   removed->SetSortKey(2);
   manager.Add(removed);
   manager.Remove(removed);

@@ -53,6 +53,22 @@ const char kFoldPipeline[] = R"(<WorldXmlConfig WorldName="T">
   </Scene>
 </WorldXmlConfig>)";
 
+// Fog, motion blur, water drops and bloom in place on one picture.
+const char kGlowFoldPipeline[] = R"(<WorldXmlConfig WorldName="T">
+  <WorldRenderSection ClassId="AfxFog" WRSectionName="Fog" DefaultDirLight="Sun"/>
+  <WorldRenderSection ClassId="AfxMotionBlur" WRSectionName="Blur"/>
+  <WorldRenderSection ClassId="AfxWaterDrops" WRSectionName="Drops"/>
+  <WorldRenderSection ClassId="AfxBloom" WRSectionName="Bloom" DefaultDirLight="Sun"/>
+  <Scene Type="Main">
+    <RenderSectionName Name="Fog" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"
+        InputDepthTarget="DEPTH_DEFAULT"/>
+    <RenderSectionName Name="Blur" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"
+        InputDepthTarget="DEPTH_DEFAULT"/>
+    <RenderSectionName Name="Drops" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"/>
+    <RenderSectionName Name="Bloom" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"/>
+  </Scene>
+</WorldXmlConfig>)";
+
 class AfterEffectSections : public WorldEngineTest {
  protected:
   void SetUp() override {
@@ -231,6 +247,58 @@ TEST_F(AfterEffectSections, FogFoldsIntoThePassRightAfterIt) {
     EXPECT_EQ(c.fog && c.host == 0, fog.IsActive()) << what;
     EXPECT_EQ(c.dof, scene->GetBinding(1).IsActive()) << what;
     EXPECT_EQ(c.blur, scene->GetBinding(2).IsActive()) << what;
+    EXPECT_EQ(c.parity, scene->ComputePingPongParity()) << what;
+  }
+}
+
+// A bloom asking for its glow alone right after a motion blur over the same
+// picture is added by the blur (the fog folded in too): one full-size pass
+// fewer, so the ping-pong parity follows. A pass between them, the colour
+// look-up or a user source keep the bloom's own pass.
+TEST_F(AfterEffectSections, BloomFoldsIntoTheMotionBlurRightBeforeIt) {
+  ORV::ResourceCacheTestAccess::Fresh();
+  ORV::ScratchDataFolder folder;
+  ASSERT_NO_FATAL_FAILURE(
+      effect_test::StageShaders(folder, {"MOTIONBLUR.FXOBJ", "FOG.FXOBJ", "WATERDROPS.FXOBJ", "BLOOM.FXOBJ"}));
+  StartWithScene(kGlowFoldPipeline);
+  AddSun();
+  auto* blur = dynamic_cast<MotionBlurRenderSection*>(Section("Blur"));
+  ASSERT_NE(nullptr, blur);
+  ASSERT_TRUE(blur->CanApplyGlow());
+  CWorldScene* scene = world_->GetSceneAt(0);
+  ASSERT_NE(nullptr, scene);
+  ASSERT_EQ(4u, scene->GetBindingCount());
+  const struct {
+    bool fog, blur, drops, clut, user;
+    bool folded;
+    uint32_t parity;
+  } cases[] = {
+      {false, true, false, false, false, true, 1},   // blur adds the glow: one pass
+      {true, true, false, false, false, true, 1},    // fog, blur and glow: one pass
+      {false, true, true, false, false, false, 1},   // the drops between
+      {false, true, false, true, false, false, 0},   // the look-up
+      {false, true, false, false, true, false, 0},   // a user source
+      {false, false, false, false, false, false, 1}, // bloom alone
+  };
+  for (const auto& c : cases) {
+    world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = c.fog;
+    world_->GetMotionBlurObject()->UpdateSide().m_oParams.m_bActive = c.blur;
+    world_->GetDropObject()->UpdateSide().m_oParams.m_bDoRender = c.drops;
+    CKD_Bloom::SKD_Params& bloom = world_->GetBloomObject()->UpdateSide().m_oParams;
+    bloom.m_bBloomEnable = true;
+    bloom.m_bCLUTEnable = c.clut;
+    bloom.m_bUserSourceEnabled = c.user;
+    Sync();
+    Sync();
+    const std::string what = std::string("fog ") + (c.fog ? "on" : "off") + ", blur " + (c.blur ? "on" : "off") +
+                             ", drops " + (c.drops ? "on" : "off") + (c.clut ? ", look-up" : "") +
+                             (c.user ? ", user source" : "");
+    const CWorldScene::SectionBinding& bloomBinding = scene->GetBinding(3);
+    EXPECT_EQ(c.folded, bloomBinding.folded) << what;
+    EXPECT_EQ(c.folded ? bloomBinding.section : nullptr, scene->GetBinding(1).foldedAfter) << what;
+    EXPECT_EQ(!c.folded, bloomBinding.IsActive()) << what;
+    EXPECT_EQ(c.blur, scene->GetBinding(1).IsActive()) << what;
+    EXPECT_EQ(c.fog && c.blur, scene->GetBinding(0).folded) << what;
     EXPECT_EQ(c.parity, scene->ComputePingPongParity()) << what;
   }
 }

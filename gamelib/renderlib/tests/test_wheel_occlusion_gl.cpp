@@ -24,14 +24,14 @@
 namespace RenderLib {
 namespace {
 
-constexpr unsigned kW = 64, kH = 64;
+constexpr unsigned kOcclusionW = 64, kOcclusionH = 64;
 constexpr uint32_t kGrey = 0xFF808080u;
 
 // The camera 6 m over the origin looking down, +z up the frame.
 class WheelOcclusionGLTest : public CameraGLTest {
  protected:
   WheelOcclusionGLTest()
-      : CameraGLTest(kW, kH, "WHEELOCCLUSION.FXOBJ", ORV::GVector3(0, 6, 0), ORV::GVector3(0, 0, 0),
+      : CameraGLTest(kOcclusionW, kOcclusionH, "WHEELOCCLUSION.FXOBJ", ORV::GVector3(0, 6, 0), ORV::GVector3(0, 0, 0),
                      ORV::GVector3(0, 0, 1)) {}
   void SetUp() override {
     CameraGLTest::SetUp();
@@ -67,17 +67,17 @@ class WheelOcclusionGLTest : public CameraGLTest {
 
 TEST_F(WheelOcclusionGLTest, AGroundedWheelDarkensThePatchUnderIt) {
   DrawWheelAt(0.3f);
-  const uint32_t centre = Pixel(kW / 2, kH / 2);
+  const uint32_t centre = Pixel(kOcclusionW / 2, kOcclusionH / 2);
   EXPECT_LT(centre & 0xFFu, 0x80u) << std::hex << centre;
   EXPECT_EQ((centre >> 8) & 0xFFu, centre & 0xFFu) << "the patch is grey, not tinted";
   // Outside the patch (2 m across, seen from 6 m) the picture is untouched.
   EXPECT_EQ(kGrey, Pixel(2, 2));
-  EXPECT_EQ(kGrey, Pixel(kW - 3, kH / 2));
+  EXPECT_EQ(kGrey, Pixel(kOcclusionW - 3, kOcclusionH / 2));
 }
 
 TEST_F(WheelOcclusionGLTest, AWheelLiftedHalfAMetreLeavesTheGroundAlone) {
   DrawWheelAt(0.5f);
-  EXPECT_EQ(kGrey, Pixel(kW / 2, kH / 2));
+  EXPECT_EQ(kGrey, Pixel(kOcclusionW / 2, kOcclusionH / 2));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 namespace RenderLib {
 namespace {
 
-const char kPipeline[] = R"(<WorldXmlConfig WorldName="T" LightForStatics="Sun" LightForDynamics="Moon" AmbientLight="Sky"
+const char kDistributionPipeline[] = R"(<WorldXmlConfig WorldName="T" LightForStatics="Sun" LightForDynamics="Moon" AmbientLight="Sky"
     StaticORVCategories="Static" DynamicORVCategories="Dynamic">
   <WorldRenderSection ClassId="Default" WRSectionName="Track" ObjectFlag="track" Sorting="Sort"
       SortingFunctor="SortMeshesByMaterial" DefaultDirLight="Later"/>
@@ -66,7 +66,7 @@ class DistributionTest : public WorldEngineTest {
 using NameList = std::vector<std::string>;
 
 TEST_F(DistributionTest, ObjectsReachTheSectionsTheirPropertiesName) {
-  Start(kPipeline);
+  Start(kDistributionPipeline);
   ORV::CObject3d* road = Model("road");
   SetObjectCategory(road, "TRACK");
   ORV::CObject3d* glass = Model("glass");
@@ -125,7 +125,7 @@ TEST_F(DistributionTest, NamedLightsFollowTheEnvironmentSuffix) {
   ORV::CObject3d* lamp = Make(ORV::CDirectionalLight::Create(), "Lamp");
   ORV::CObject3d* sky = Make(ORV::CAmbientLight::Create(), "Sky@hill");
   for (ORV::CObject3d* o : {sun, sunHill, lamp, lampHill, sky}) world_->AddObject(o, false);
-  const std::string pipe = xmltest::MakeCache(dir_, "pipe.xml", kPipeline);
+  const std::string pipe = xmltest::MakeCache(dir_, "pipe.xml", kDistributionPipeline);
   const std::string env = xmltest::MakeCache(dir_, "hill_env.xml", "<E/>");
   ASSERT_TRUE(world_->InitFromXML(ORV::TString<char>(pipe.c_str()), ORV::TString<char>(env.c_str())));
   EXPECT_EQ(nullptr, world_->GetStaticLight());
@@ -141,7 +141,7 @@ TEST_F(DistributionTest, NamedLightsFollowTheEnvironmentSuffix) {
 }
 
 TEST_F(DistributionTest, ADefaultLightThatAppearsLaterIsPickedUpAtTheNextSync) {
-  Start(kPipeline);
+  Start(kDistributionPipeline);
   world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("View"), world_->GetWorldCamera());
   Sync();
   EnableAll();
@@ -160,7 +160,7 @@ TEST_F(DistributionTest, ADefaultLightThatAppearsLaterIsPickedUpAtTheNextSync) {
 }
 
 TEST_F(DistributionTest, ASectionWhoseObjectsChangedWaitsForItsRecords) {
-  Start(kPipeline);
+  Start(kDistributionPipeline);
   world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("View"), world_->GetWorldCamera());
   Sync();
   EnableAll();
@@ -179,7 +179,7 @@ TEST_F(DistributionTest, ASectionWhoseObjectsChangedWaitsForItsRecords) {
 }
 
 TEST_F(DistributionTest, DynamicReflectionsKeepTheFirstIdAndGoById) {
-  Start(kPipeline);
+  Start(kDistributionPipeline);
   struct Mirror : IDynamicReflection {
     const ORV::GMatrix& ReadMatrix() const override { return ORV::GMatrix::IDENTITY; }
   } first, second;
@@ -201,7 +201,7 @@ TEST_F(DistributionTest, DynamicReflectionsKeepTheFirstIdAndGoById) {
 }
 
 TEST_F(DistributionTest, TheNoFlagSectionBlinks) {
-  Start(kPipeline);
+  Start(kDistributionPipeline);
   auto* noFlag = static_cast<NoFlagRenderSection*>(world_->GetNoFlagSection());
   ASSERT_NE(nullptr, noFlag);
   EXPECT_EQ(noFlag, world_->GetNoFlagSection());  // made once

@@ -1,14 +1,17 @@
 // World scenes on the recording device: the automatic resolve-mask walk as
 // a table of binding sequences, the ping-pong parity, one frustum test per
-// object shared by bindings, and bindings without a section.
+// object shared by bindings, bindings without a section, and a glow pass
+// passed over while no glow is in view.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/scene/Camera.h"
+#include "pl/gfx/work_counters.h"
 #include "engine/scene/tests/WorldTestSupport.h"
 #include "gamelib/renderlib/CWorldScene.h"
 #include "gamelib/renderlib/DefaultRenderSection.h"
+#include "gamelib/renderlib/GlowsRenderSection.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 
 namespace RenderLib {
@@ -147,6 +150,52 @@ TEST_F(SceneTest, AnObjectSharedByTwoBindingsIsTestedOnceAndBothSeeIt) {
   camera->Release();
   shared->Release();
   behind->Release();
+}
+
+// The glow pass clears its target and draws the glows in view; with none in
+// view it clears once more and is then passed over until one comes back.
+TEST_F(SceneTest, TheGlowPassIsPassedOverWhileNoGlowIsInView) {
+  ORV::CRenderDevice* device = engine_->GetRenderDevice();
+  auto* glows = ORV::GMemNew<GlowsRenderSection>(ORV::gmem, __FILE__, __LINE__, __func__);
+  sections_.push_back(glows);
+  ASSERT_EQ(1, glows->Init(device, &engine_->GetThreadManager(), nullptr));
+  glows->SetFlags(3);
+  auto* glow = static_cast<ORV::CObject3d*>(ORV::ProbeObject::Create());
+  glows->AddObject(glow);
+  std::vector<CWorldScene::SectionBinding> bindings(1);
+  bindings[0].section = glows;
+  glows->AddRef();
+  bindings[0].visibilityCheck = CWorldScene::VISIBILITY_EACH_OBJECT;
+  scene_->AddWRSections(bindings);
+  auto* camera = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
+  camera->SetLocalMatrix(ORV::GMatrix(ORV::IdentityFlag));
+  camera->SetProjPerspective(60.0f, 1.0f, 0.1f, 1000.0f);
+  scene_->SetCamera(camera);
+  float time = 0.0f, elapsed = 0.0f;
+  const auto clearsOfFrame = [&](float z) {
+    glow->SetTranslation(ORV::GVector3(0, 0, z));
+    glows->Update(camera, time, elapsed);
+    Sync();
+    pl::gfx::WorkCounters before, after;
+    pl::gfx::GetWorkCounters(device->GetNativeDevice(), &before);
+    scene_->Render(device, time, elapsed);
+    pl::gfx::GetWorkCounters(device->GetNativeDevice(), &after);
+    return after.clears - before.clears;
+  };
+  // The object set and the visibility tests settle.
+  for (int i = 0; i < 3; ++i) clearsOfFrame(-10.0f);
+  const struct {
+    float z;
+    uint64_t clears;
+    const char* why;
+  } frames[] = {{-10.0f, 0, "none in view, the target clear: passed over"},
+                {10.0f, 1, "a glow in view: drawn"},
+                {10.0f, 1, "still in view: drawn again"},
+                {-10.0f, 1, "gone: the last glow cleared away"},
+                {-10.0f, 0, "passed over again"}};
+  for (const auto& f : frames) EXPECT_EQ(f.clears, clearsOfFrame(f.z)) << f.why;
+  camera->Release();
+  glow->Release();
 }
 
 }  // namespace

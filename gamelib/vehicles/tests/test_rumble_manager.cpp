@@ -11,7 +11,7 @@
 
 namespace {
 
-struct MotorLog : IKD_PadMotors {
+struct RumbleMotorLog : IKD_PadMotors {
   void SetMotors(int p, int count, const float* values, uint32_t ms) override {
     pad = p;
     motors.assign(values, values + count);
@@ -34,7 +34,7 @@ const char* kEffects =
 struct Rumble : ::testing::Test {
   Rumble() { EXPECT_TRUE(rumble.LoadEffectsFromText(kEffects, std::strlen(kEffects))); }
   CRumbleManager rumble;
-  MotorLog log;
+  RumbleMotorLog log;
 };
 
 TEST(RumbleCurve, LinevalClampsAndInterpolates) {

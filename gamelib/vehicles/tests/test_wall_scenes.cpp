@@ -14,7 +14,7 @@ using ORV::GVector3;
 using Physics::Vehicle;
 using racerig::Race;
 
-class EventLog : public IObject {
+class WallEventLog : public IObject {
  public:
   void OnEvent(IObject*, int32_t code, int32_t) override { codes.push_back(code); }
   std::vector<int> codes;
@@ -24,7 +24,7 @@ class EventLog : public IObject {
 // at x = 15, with the throttle held; answers whether it crashed within a
 // few steps of its first wall contact (a long scrape later is a fall of
 // its own).
-bool RideIntoTheWall(Race& race, float x, float z, float dx, float dz, float speed, EventLog& log) {
+bool RideIntoTheWall(Race& race, float x, float z, float dx, float dz, float speed, WallEventLog& log) {
   CKD_PhysicsComponent& b = race.Bike(0);
   CKD_StcTriangle walker;
   walker.Locate(x, z, race.map);
@@ -68,7 +68,7 @@ TEST(WallScenes, HeadOnFallsGlancingDoesNot) {
     SKD_Thresholds thresholds;
     race.Vehicle(0).Judge(&damage, &thresholds);
     race.Bike(0).m_Realism.m_uDamageFlags = 3;
-    EventLog log;
+    WallEventLog log;
     race.Bike(0).AddListener(&log);
     const bool crashed = RideIntoTheWall(race, c.x, 60.0f, c.dx, c.dz, c.speed, log);
     EXPECT_EQ(crashed, c.falls) << "fall requests " << race.Vehicle(0).falls << " border " << race.Vehicle(0).borderCrashes << " x " << race.Bike(0).m_Body.m_vPosition.x << " z " << race.Bike(0).m_Body.m_vPosition.z << " hit " << int(race.Vehicle(0).play.m_cHitFlags);

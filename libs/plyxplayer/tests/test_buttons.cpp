@@ -40,7 +40,7 @@ class RecordingButtons : public IKD_ZButtonListener {
 
 // A page that hears the keys first (and swallows them while asked to) and
 // accepts every transition.
-class RecordingView : public CKD_ZView {
+class ButtonRecordingView : public CKD_ZView {
  public:
   using CKD_ZView::CKD_ZView;
   bool OnInput(const SInputMessage* message) override {
@@ -151,7 +151,7 @@ class Buttons : public TextPage {
   CKD_ZInputMng m_input;
   RecordingButtons m_events;
   IKD_ZButtonListener* m_wired = nullptr;
-  std::unique_ptr<RecordingView> m_view;
+  std::unique_ptr<ButtonRecordingView> m_view;
 };
 
 TEST_F(Buttons, AScriptedKeyPressMovesTheFocusAndPressesTheSecondButton) {
@@ -185,7 +185,7 @@ TEST_F(Buttons, AScriptedKeyPressMovesTheFocusAndPressesTheSecondButton) {
 // The movie's own wiring: keys reach the page first, and a press goes to
 // the page as a transition and runs the button's actions.
 TEST_F(Buttons, ThePageHearsKeysFirstAndAPressRaisesItsTransitionAndActions) {
-  m_view.reset(new RecordingView(m_movie.get()));
+  m_view.reset(new ButtonRecordingView(m_movie.get()));
   m_movie->SetView(m_view.get(), 0);
   m_movie->GetNavigation()->SetButtonListener(m_wired);
   GameFrame();
@@ -264,7 +264,7 @@ class ButtonsFromSource : public Buttons {
     Player().SetInputMng(&m_input);
     m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
     ASSERT_TRUE(m_movie->Open(PLYX_FIXTURE_DIR "text_page.mwf"));
-    m_view.reset(new RecordingView(m_movie.get()));
+    m_view.reset(new ButtonRecordingView(m_movie.get()));
     m_movie->SetView(m_view.get(), 0);
     m_input.OnEvent(nullptr, 0, 0);
   }
@@ -310,7 +310,7 @@ class PlayerPages : public TextPage {
     TextPage::TearDown();
   }
   static CKD_ZView* MakeView(CKD_ZFlashFile* movie, const char*) {
-    s_pages->m_views.emplace_back(new RecordingView(movie));
+    s_pages->m_views.emplace_back(new ButtonRecordingView(movie));
     return s_pages->m_views.back().get();
   }
   int Show() { return Player().Load(PLYX_FIXTURE_DIR "text_page.mwf", 0, &MakeView, 0, 0); }
@@ -349,7 +349,7 @@ class PlayerPages : public TextPage {
   static PlayerPages* s_pages;
   FakeMenuInput m_fake;
   CKD_ZInputMng m_input;
-  std::vector<std::unique_ptr<RecordingView>> m_views;
+  std::vector<std::unique_ptr<ButtonRecordingView>> m_views;
 };
 PlayerPages* PlayerPages::s_pages = nullptr;
 

@@ -7,6 +7,7 @@
 // snapshot and the update side's passes on a scripted timeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -107,6 +108,33 @@ TEST_F(MenuData, GlobalDictionariesHoldEveryTextTheDatabaseNames) {
   EXPECT_TRUE(set.HasText(CKD_ZID::Compute("DAY_OF_THE_WEEK"), 6));
   EXPECT_EQ(std::u16string(u"\u00b0F"), set.GetText(CKD_ZID::Compute("MEASURE_UNITS"), 7));
   EXPECT_EQ(std::u16string(u""), set.GetText(CKD_ZID::Compute("EMPTY_STRING"), 0));
+}
+
+// Awards, achievements and loading pages name challenges by key: a key no
+// challenge or tutorial holds makes its award unreachable and its page unused.
+TEST(MenuDataKeys, EveryChallengeTheDatabaseNamesExists) {
+  auto read = [](const std::string& name) {
+    std::ifstream in(std::string(PLYX_DATA_SOURCE) + "Data/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::vector<std::string> known;
+  const std::regex defined(R"re(<Challenge key="([^"]+)">)re");
+  for (const char* name : {"DB_Challenges.xml", "DB_Tutorial.xml"}) {
+    const std::string text = read(name);
+    for (std::sregex_iterator m(text.begin(), text.end(), defined), end; m != end; ++m) known.push_back((*m)[1]);
+  }
+  ASSERT_GE(known.size(), 5u);
+  const std::regex named(R"re(<Challenge key="([^"]+)"/>|<Challenge>([^<]+)</Challenge>|<Race key="((?:CH|TU)_[^"]+)"/>)re");
+  int checked = 0;
+  for (const char* name : {"DB_Awards.xml", "DB_Achievements.xml", "DB_Loadings.xml"}) {
+    const std::string text = read(name);
+    for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m) {
+      const std::string key = (*m)[1].matched ? (*m)[1] : (*m)[2].matched ? (*m)[2] : (*m)[3];
+      ++checked;
+      EXPECT_NE(std::find(known.begin(), known.end(), key), known.end()) << name << " names " << key;
+    }
+  }
+  EXPECT_GT(checked, 5);
 }
 
 TEST_F(MenuData, TheDefaultFontDrawsLatinAndCyrillicLetters) {

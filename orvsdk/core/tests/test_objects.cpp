@@ -105,12 +105,12 @@ TEST(ObjectId, ConstructionCopyAndNames) {
 
 namespace {
 
-int g_destroyed = 0;
+int g_objectsDestroyed = 0;
 const Object* g_deallocated = nullptr;
 
 class Probe : public Object {
  public:
-  ~Probe() override { ++g_destroyed; }
+  ~Probe() override { ++g_objectsDestroyed; }
   unsigned GetClassId() const override { return ClassId::CBox; }
 };
 
@@ -133,7 +133,7 @@ class Mixed : public Extra, public Object {};
 TEST(Object, NewObjectHoldsOneReferenceAndGoesThroughItsDeallocator) {
   orvtest::RecordingAllocator recorder;
   orvtest::ScopedAllocator scope(&recorder);
-  g_destroyed = 0;
+  g_objectsDestroyed = 0;
   Probe* probe = GMemNew<Probe>(gmem, "", 0, "");
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe->GetRefCounter(), 1);
@@ -141,11 +141,11 @@ TEST(Object, NewObjectHoldsOneReferenceAndGoesThroughItsDeallocator) {
   probe->AddRef();
   EXPECT_EQ(probe->GetRefCounter(), 2);
   probe->Release();
-  EXPECT_EQ(g_destroyed, 0);
+  EXPECT_EQ(g_objectsDestroyed, 0);
   Probe* held = probe;
   ReleaseAndClear(held);
   EXPECT_EQ(held, nullptr);
-  EXPECT_EQ(g_destroyed, 1);
+  EXPECT_EQ(g_objectsDestroyed, 1);
   ASSERT_EQ(recorder.releases.size(), 1u);
   EXPECT_EQ(recorder.releases[0].block, static_cast<void*>(probe));
   EXPECT_EQ(recorder.releases[0].type, eAllocType_Object);
@@ -173,9 +173,9 @@ TEST(Object, LockedObjectIsDestroyedButNotFreed) {
   alignas(Probe) unsigned char image[sizeof(Probe)];
   Probe* probe = ::new (image) Probe();
   MemoryLock(image, sizeof image);
-  g_destroyed = 0;
+  g_objectsDestroyed = 0;
   probe->Release();
-  EXPECT_EQ(g_destroyed, 1);
+  EXPECT_EQ(g_objectsDestroyed, 1);
   EXPECT_TRUE(recorder.releases.empty());
   MemoryUnlock(image);
 }

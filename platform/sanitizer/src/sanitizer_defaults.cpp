@@ -1,13 +1,15 @@
-// The sanitizer build's defaults for the game's programs.
+// The sanitizer build's defaults, linked into every program it makes (the
+// top CMakeLists.txt adds this object to each executable).
 //
 // The leak check at exit. Its runtime (GCC 12) records each thread's
 // dynamic TLS blocks by guessing their bounds from the two words in front
 // of the block, a header older C libraries wrote. Blocks are plain heap
 // blocks today, and one that starts 16 bytes into a page hands it the
 // heap's own block header as bounds: the check then reads that made-up
-// range and its tracer crashes ("Tracer caught signal 11") after the game
-// has quit cleanly. Where a block lands is chance, so the crash came now
-// and then, most often with two copies of the game on a busy machine.
+// range and its tracer crashes ("Tracer caught signal 11") after the
+// program has ended cleanly. Where a block lands is chance, so the crash
+// came now and then, most often with two copies of the game on a busy
+// machine; any program with threads and loaded modules can meet it.
 // Without the guess the check still follows what those blocks hold: it
 // takes every heap block the dynamic loader allocated, the TLS blocks
 // among them, as reachable.
