@@ -19,7 +19,7 @@ void OnlineStatsHelper::SetReader(std::unique_ptr<NET::CNetStatsManagerBase> rea
 void OnlineStatsHelper::Queue(const StatsReadingHelperPtr& helper) {
   if (!helper) return;
   m_oQueue.push_back(helper);
-  if (m_oQueue.size() == 1) StartFront();
+  if (m_oQueue.size() == 1 && !m_bDropAnswer) StartFront();
 }
 
 void OnlineStatsHelper::StartFront() {
@@ -46,15 +46,36 @@ bool OnlineStatsHelper::IsQueued(const StatsReadingHelperPtr& helper) const {
 }
 
 void OnlineStatsHelper::Update(float dt) {
-  if (m_pReader && m_bReading) m_pReader->Update(dt);
+  if (m_pReader && (m_bReading || m_bDropAnswer)) m_pReader->Update(dt);
+}
+
+void OnlineStatsHelper::Cancel(const StatsReadingHelperPtr& helper) {
+  if (!helper) return;
+  for (auto it = m_oQueue.begin(); it != m_oQueue.end();) {
+    if (*it != helper) {
+      ++it;
+      continue;
+    }
+    if (it == m_oQueue.begin() && m_bReading) {
+      m_bReading = false;
+      m_bDropAnswer = true;
+    }
+    it = m_oQueue.erase(it);
+  }
 }
 
 void OnlineStatsHelper::Reset() {
   m_oQueue.clear();
   m_bReading = false;
+  m_bDropAnswer = false;
 }
 
 void OnlineStatsHelper::ReadResultCallback(int result, const NET::CStatsTable* table, uint32_t count) {
+  if (m_bDropAnswer) {
+    m_bDropAnswer = false;
+    if (!m_oQueue.empty()) StartFront();
+    return;
+  }
   if (!m_bReading || m_oQueue.empty()) return;
   m_bReading = false;
   StatsReadingHelperPtr front = m_oQueue.front();

@@ -1,7 +1,10 @@
 // ONLINE::OnlineStatsHelper: the online manager's queue of leaderboard
 // reads. Reads run one at a time through the statistics reader; each
 // answer goes to the helper at the front, which leaves the queue, and the
-// next read starts. Listeners hear (1, failed) after every read.
+// next read starts. Listeners hear (1, failed) after every read. A read
+// cancelled while the reader works on it is forgotten: its answer, when it
+// comes, is dropped, and the next read waits for it (the reader runs one
+// read at a time).
 #pragma once
 
 #include <deque>
@@ -32,6 +35,8 @@ class OnlineStatsHelper : public IObject, public NET::CStatsCallbackHandler {
   bool IsQueued(const StatsReadingHelperPtr& helper) const;
   // Forgets queued reads (logout); an answer still on its way is dropped.
   void Reset();
+  // Takes the helper's read out of the queue; listeners hear nothing of it.
+  void Cancel(const StatsReadingHelperPtr& helper);
 
   void ReadResultCallback(int result, const NET::CStatsTable* table, uint32_t count) override;
 
@@ -42,6 +47,8 @@ class OnlineStatsHelper : public IObject, public NET::CStatsCallbackHandler {
   std::deque<StatsReadingHelperPtr> m_oQueue;
   uint64_t m_uLocalProfileId = 0;
   bool m_bReading = false;
+  // The reader still works on a cancelled read.
+  bool m_bDropAnswer = false;
 };
 
 }  // namespace ONLINE

@@ -11,6 +11,7 @@
 #include "gamelib/raceaudio/CKD_SoundManager.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -268,6 +269,10 @@ void CVOS_ZVReplay::Update(float dt) {
   } else {
     m_fIdle += 3.0f * dt;
   }
+  // Held under the quit question: once the replay answers again its quit
+  // may be asked again.
+  CKD_ZNavigationMng* navigation = m_poMovie ? m_poMovie->GetNavigation() : nullptr;
+  if (navigation && navigation->IsLocked()) m_bQuitAsked = false;
   if (m_poMovie && m_poMovie->IsInputEnabled()) {
     if (m_fIdle >= kIdleToFade && m_oTransport.GetPlacedObj()) {
       if (m_iFullAlpha < 0) m_iFullAlpha = m_oTransport.GetAlpha();

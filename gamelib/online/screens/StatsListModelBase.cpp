@@ -14,6 +14,7 @@ StatsListModelBase::StatsListModelBase(ONLINE::OnlineManagerBase* manager,
 }
 
 StatsListModelBase::~StatsListModelBase() {
+  CancelRead();
   if (ONLINE::OnlineStatsHelper* stats = m_poManager ? m_poManager->GetStatsHelper() : nullptr)
     stats->RemoveListener(this);
 }
@@ -82,6 +83,16 @@ void StatsListModelBase::Read() {
   if (!m_poManager || m_bQueued) return;
   m_bQueued = true;
   m_poManager->QueueStatsRead(m_pReading);
+}
+
+void StatsListModelBase::CancelRead() {
+  if (m_bQueued)
+    if (ONLINE::OnlineStatsHelper* stats = m_poManager ? m_poManager->GetStatsHelper() : nullptr)
+      stats->Cancel(m_pReading);
+  m_bQueued = false;
+  m_bReading = false;
+  // The next read of the same page is asked again.
+  m_iLastStart = -1;
 }
 
 void StatsListModelBase::OnEvent(IObject* source, int32_t event, int32_t) {

@@ -38,6 +38,9 @@ class StatsListModelBase : public ZTK_ListModel {
   virtual void Read();
   // Starts a read from start (listeners hear kReadStarted first).
   void StartRead(uint32_t start);
+  // Withdraws a read not answered yet; its answer, if one comes, is
+  // dropped and listeners hear nothing of it.
+  void CancelRead();
 
   ONLINE::StatsReadingHelper& Reading() { return *m_pReading; }
   const ONLINE::OnlineGameStatsContainerBase* Rows() const { return m_pReading->GetContainer(); }

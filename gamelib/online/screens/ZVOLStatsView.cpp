@@ -1,5 +1,7 @@
 #include "gamelib/online/screens/ZVOLStatsView.h"
 
+#include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
+#include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"
@@ -43,7 +45,19 @@ bool ZVOLStatsView::InitWindow(int initParameter) {
   m_oNoMatch.SetActive(false);
   SetButtonsActive(true);
   m_oPages.SetPage(0, false);
+  if (CKD_OLBaseViewHelper* helper = Helper())
+    if (CKD_ZVOLWaitDialog* wait = helper->GetWaitView()) {
+      wait->EnableChoice(CKD_ZVOLWaitDialog::kChoiceBack);
+      wait->EnableChoice(CKD_ZVOLWaitDialog::kChoiceCancel);
+    }
   return result;
+}
+
+void ZVOLStatsView::CloseWindow() {
+  m_pModel->CancelRead();
+  CKD_ZVOLBaseView::CloseWindow();
+  if (CKD_OLBaseViewHelper* helper = Helper())
+    if (CKD_ZVOLWaitDialog* wait = helper->GetWaitView()) wait->ClearChoices();
 }
 
 bool ZVOLStatsView::RegisterObj(CKD_ZPlacedObj* object) {
@@ -82,6 +96,16 @@ void ZVOLStatsView::Update(float dt) {
 }
 
 void ZVOLStatsView::OnEvent(IObject* source, int32_t type, int32_t data) {
+  CKD_OLBaseViewHelper* helper = Helper();
+  if (helper && helper->GetWaitView() && source == static_cast<IObject*>(helper->GetWaitView())) {
+    if (type == 0 && (data == CKD_ZVOLWaitDialog::kChoiceBack || data == CKD_ZVOLWaitDialog::kChoiceCancel)) {
+      m_bDelayedRead = false;
+      m_pModel->CancelRead();
+      EndWait();
+      RaiseTransition("PCBTN_BACK");
+    }
+    return;
+  }
   if (source != m_pModel.get()) {
     CKD_ZVOLBaseView::OnEvent(source, type, data);
     return;

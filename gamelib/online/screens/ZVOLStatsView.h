@@ -4,7 +4,10 @@
 // (a run of changes makes one read); refresh and find-me read at once.
 // While a read runs the wait overlay shows; an empty answer shows
 // "MOV_no_match" and leaves the confirm, find-me and refresh buttons
-// inactive. Button 3 and button 4 turn the page back and forward.
+// inactive. Button 3 and button 4 turn the page back and forward. Back or
+// cancel on the wait overlay withdraws the read and leaves the page as its
+// back button does: a read the service never answers does not hold the
+// player.
 #pragma once
 
 #include <memory>
@@ -26,6 +29,7 @@ class ZVOLStatsView : public CKD_ZVOLBaseView {
   ~ZVOLStatsView() override;
 
   bool InitWindow(int initParameter) override;
+  void CloseWindow() override;
   void Update(float dt) override;
   bool RegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;

@@ -197,6 +197,29 @@ TEST_F(OnlineStatsQueue, ReadsRunOneAfterTheOtherAndAFailureIsAnError) {
   EXPECT_EQ(second->Ratings().GetLoadedCount(), 0u);
 }
 
+// A read withdrawn while the reader works on it is forgotten: the next
+// read waits for the reader, the late answer goes to nobody, and the next
+// read then starts and gets its own answer.
+TEST_F(OnlineStatsQueue, AWithdrawnReadsLateAnswerGoesToNobody) {
+  auto withdrawn = std::make_shared<EloStatsHelper>();
+  auto next = std::make_shared<EloStatsHelper>();
+  OnlineStatsHelper* stats = peer->manager->GetStatsHelper();
+  peer->manager->QueueStatsRead(withdrawn);
+  ASSERT_EQ(reader->reads.size(), 1u);
+  stats->Cancel(withdrawn);
+  EXPECT_EQ(stats->GetQueued(), 0u);
+  peer->manager->QueueStatsRead(next);
+  EXPECT_EQ(reader->reads.size(), 1u) << "the reader still works on the withdrawn read";
+  reader->Answer(MakeBoard(1, {{1, 1700}}, 1));
+  EXPECT_EQ(withdrawn->Ratings().GetLoadedCount(), 0u);
+  EXPECT_EQ(next->Ratings().GetLoadedCount(), 0u);
+  ASSERT_EQ(reader->reads.size(), 2u) << "the late answer starts the next read";
+  reader->Answer(MakeBoard(1, {{2, 1600}, {3, 1500}}, 2));
+  EXPECT_EQ(next->Ratings().GetLoadedCount(), 2u);
+  EXPECT_EQ(stats->GetQueued(), 0u);
+  EXPECT_FALSE(peer->manager->HasError());
+}
+
 TEST_F(OnlineStatsQueue, WithoutAReaderEveryReadFails) {
   peer->manager->SetStatsReader(nullptr);
   reader = nullptr;

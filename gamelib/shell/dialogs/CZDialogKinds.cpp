@@ -126,7 +126,17 @@ void CZReplayPause::OnEnter() {
   DefaultButton(0, "RESUME_RACE", 1);
   DefaultButton(1, "BACK_TO_RESULTS", 0);
   m_Title.SetId("PAUSE", 1);
+  Neighbours().menuScreens->EnableLayoutDraw(false);
+  Neighbours().app->RefreshMenuPads();
+  Neighbours().menuPlayer->SaveViewsState(this, 2);
   CZDialog::OnEnter();
+}
+
+void CZReplayPause::OnExit() {
+  CZDialog::OnExit();
+  Neighbours().menuPlayer->RestoreViewsState(this);
+  Neighbours().menuScreens->EnableLayoutDraw(true);
+  Neighbours().app->RefreshMenuPads();
 }
 
 void CZDialogVibration::OnEnter() {

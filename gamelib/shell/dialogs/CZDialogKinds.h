@@ -68,9 +68,14 @@ class CZDialogPause : public CZDialog {
   void OnEnter() override;
 };
 
+// The replay's pause question (resume, back to the results). While it is
+// up the movies under it are held and the race layouts hidden, as the race
+// pause does: the replay's transport neither covers the question nor
+// takes its keys.
 class CZReplayPause : public CZDialog {
  public:
   void OnEnter() override;
+  void OnExit() override;
 };
 
 class CZDialogVibration : public CZDialog {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gamelib/menus/front/CKD_ZVBackgroundView.h"
+#include "gamelib/online/OnlineStatsHelper.h"
+#include "gamelib/online/screens/CKD_OLBaseViewHelper.h"
 #include "gamelib/online/screens/CKD_ZVOLActionSel.h"
 #include "gamelib/online/screens/CKD_ZVOLClientCustomize.h"
 #include "gamelib/online/screens/CKD_ZVOLChampTrackSelection.h"
@@ -25,6 +27,7 @@
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/OLOverprint.h"
 #include "gamelib/online/screens/ZVOLStatisticsEloView.h"
+#include "gamelib/online/tests/FakeStatsReader.h"
 #include "gamelib/shell/dialogs/CZDialog.h"
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
 #include "libs/plyxplayer/ZID.h"
@@ -191,7 +194,9 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
 }
 
 // Escape on every online page, pressed as a player presses it, leads to a
-// page (or a question) that takes the player's keys: no page is a dead end.
+// page (or a question) that takes the player's keys: no page is a dead end,
+// not even a leaderboard whose read the service never answers (the read is
+// withdrawn).
 TEST_F(OnlineFlowPages, EscapeOnEveryOnlinePageLeadsSomewhereThatAnswers) {
   enum EStart { kGameModeMenu, kHostedLobby, kGuestLobby };
   struct SRoad {
@@ -200,10 +205,12 @@ TEST_F(OnlineFlowPages, EscapeOnEveryOnlinePageLeadsSomewhereThatAnswers) {
     int32_t mode;  // the flow's game mode on the way (0: as it is)
     std::vector<const char*> presses;
     const char* leaves = nullptr;  // the state that leaves online play
+    bool waits = false;            // Escape is pressed while the page waits for its read
   };
   const SRoad kRoads[] = {
       {"GameModeSelectionPage", kGameModeMenu, 0, {}, "ZLoadingBackFromOnline"},
       {"OnlineStatisticsState", kGameModeMenu, 0, {"BTN_leader_board"}},
+      {"OnlineStatisticsQuick", kGameModeMenu, 0, {"BTN_leader_board", "BTN_opt00"}, nullptr, true},
       {"ActionSelectionPage", kGameModeMenu, 0, {"BTN_qrace"}},
       {"JoinCustomMatchPage", kGameModeMenu, 0, {"BTN_qrace", "BTN_opt01"}},
       {"RoomListPage", kGameModeMenu, 0, {"BTN_qrace", "BTN_opt01", "PCBTN_CONFIRM"}},
@@ -218,6 +225,9 @@ TEST_F(OnlineFlowPages, EscapeOnEveryOnlinePageLeadsSomewhereThatAnswers) {
     SCOPED_TRACE(std::string(road.state) + (road.start == kGuestLobby ? " (guest)" : ""));
     TearDown();
     SetUp();
+    // Leaderboard reads are asked and never answered.
+    auto* reader = new ONLINE::test::FakeStatsReader;
+    Manager().SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase>(reader));
     switch (road.start) {
       case kGameModeMenu: ASSERT_NO_FATAL_FAILURE(ToGameModeMenu()); break;
       case kHostedLobby: ASSERT_NO_FATAL_FAILURE(ToHostedLobby()); break;
@@ -230,12 +240,16 @@ TEST_F(OnlineFlowPages, EscapeOnEveryOnlinePageLeadsSomewhereThatAnswers) {
       ASSERT_TRUE(PumpUntil([&] { return Current() != before; })) << press << " " << Current();
     }
     ASSERT_TRUE(PumpUntil([&] { return Current() == road.state; })) << Current();
+    if (road.waits) {
+      ASSERT_TRUE(PumpUntil([&] { return Manager().GetViewHelper()->IsShown(); }));
+    }
     Key(CKD_ZInputMng::kCancel);
     // The game-mode page leaves online play through the loading back to
     // the menus; every other page leads to one that answers.
     EXPECT_TRUE(PumpUntil([&] {
       return road.leaves ? Current() == road.leaves : Current() != road.state && Answers();
     })) << Current();
+    EXPECT_EQ(Manager().GetStatsHelper()->GetQueued(), 0u);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +37,7 @@
 #include "gamelib/shell/flow/GameFlowConditions.h"
 #include "gamelib/shell/flow/LeaveBoxDispatcher.h"
 #include "gamelib/shell/adapters/CKD_MenuPlayerLink.h"
+#include "gamelib/shell/dialogs/CZDialogKinds.h"
 #include "gamelib/shell/tests/FlowFakes.h"
 #include "gamelib/hud/overprints/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/pages/CKD_RacePageContext.h"
@@ -45,6 +48,7 @@
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransition.h"
 
@@ -550,8 +554,10 @@ INSTANTIATE_TEST_SUITE_P(FlagOrLeft, RaceEnd, ::testing::Values(true, false));
 // After the flag the results page's replay button plays the race back: the
 // flow asks the race for its replay and opens the replay page, whose
 // transport lets the race (paused by the results) run the playback with
-// the replay cameras; quitting through the replay's pause dialog goes back
-// to the results, which still show the race's own result.
+// the replay cameras. The transport's quit asks the replay's pause question
+// over the replay, which is held under it (the transport takes none of its
+// keys) with the race layouts hidden; "back to results" goes back to the
+// results, which still show the race's own result.
 TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
   ChooseQuickRace();
   m_db->m_poRaceMng->m_poQuickRace->m_uLapsPercentage = 20;  // one lap
@@ -568,19 +574,25 @@ TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
   replay->SetInputEnabled(false);
   Named(replay, "Replay");
   CFSMState* setPause = Named(new CGDController::CSetReplayPause, "ReplaySetPause");
-  CFSMState* options = Named(new CFSMState, "ReplayOptions");
+  auto* options = new CZReplayPause;
+  options->GetTitle()->SetId("PAUSE", 0);  // as the race's graph gives it
+  Named(options, "ReplayOptions");
+  CFSMState* removePause = Named(new CGDController::CRemoveReplayPause, "ReplayRemovePause");
   controller->AddState(race);
   race->AddState(game);
   race->AddState(results);
   race->AddState(replay);
   replay->AddState(setPause);
   replay->AddState(options);
+  replay->AddState(removePause);
   race->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), game);
   game->AddTransition("END_RACE", static_cast<FSMCondition>(nullptr), results);
   results->AddTransition("PCBTN_EXTRA1", static_cast<FSMCondition>(nullptr), replay);
   replay->AddTransition("QUIT_REPLAY", static_cast<FSMCondition>(nullptr), setPause);
   setPause->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), options);
-  options->AddTransition("BTN_CHOICE2", static_cast<FSMCondition>(nullptr), replay);
+  options->AddTransition("BTN_CHOICE1", static_cast<FSMCondition>(nullptr), removePause);
+  removePause->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), replay);
+  options->AddTransition("BTN_CHOICE2", PostViewLabel, replay, const_cast<char*>("GOTORESULT"));
   replay->AddTransition("GOTORESULT", static_cast<FSMCondition>(nullptr), results);
   controller->m_poInitialState = race;
   Shell::Neighbours().race->SetCurrentRaceParameters(m_track, 0);
@@ -654,16 +666,38 @@ TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
   page->OnTransition(&press);
   EXPECT_FALSE(made->IsPaused());
 
-  // Quit: the replay pauses under its dialog; back to the results, which
-  // pause it again and still hold the race's result.
+  // Quit: the replay pauses and is held under its question, the race
+  // layouts hidden; resumed, the replay plays and answers again.
+  controller->SetEvent("QUIT_REPLAY", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "ReplayOptions");
+  for (int i = 0; i < 5; ++i) Frame();
+  controller->SetEvent("BTN_CHOICE1", 1, 0);
+  Run();
+  ASSERT_EQ(State(), "Replay");
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(made->IsPaused());
+  ASSERT_NE(movie->GetNavigation(), nullptr);
+  EXPECT_FALSE(movie->GetNavigation()->IsLocked());
   controller->SetEvent("QUIT_REPLAY", 1, 0);
   Run();
   ASSERT_EQ(State(), "ReplayOptions");
   EXPECT_TRUE(made->IsPaused());
-  // "Back to results": the dialog's second button returns to the replay,
-  // which leaves by "GOTORESULT".
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_NE(movie->GetNavigation(), nullptr);
+  EXPECT_TRUE(movie->GetNavigation()->IsLocked()) << "the transport would take the question's keys";
+  const auto& calls = fakes.log.calls;
+  const auto hidden = std::find_if(calls.rbegin(), calls.rend(),
+                                   [](const std::string& c) { return c.rfind("Screens.EnableLayoutDraw", 0) == 0; });
+  ASSERT_NE(hidden, calls.rend());
+  EXPECT_EQ(*hidden, "Screens.EnableLayoutDraw 0") << "the replay's layout would cover the question";
+  // "Back to results": the question's second button returns to the replay,
+  // which leaves by "GOTORESULT"; the results pause the race again and
+  // still hold its result.
   controller->SetEvent("BTN_CHOICE2", 1, 0);
   Run();
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(movie->GetNavigation()->IsLocked());
   controller->SetEvent("GOTORESULT", 1, 0);
   Run();
   ASSERT_EQ(State(), "Results");
