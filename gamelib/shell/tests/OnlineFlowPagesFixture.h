@@ -434,6 +434,15 @@ class OnlinePagesWalk : public GraphWalk {
     }
     return found;
   }
+  // Where a walk over the online pages starts.
+  enum EStart { kGameModeMenu, kHostedLobby, kGuestLobby };
+  void StartAt(EStart start) {
+    switch (start) {
+      case kGameModeMenu: ASSERT_NO_FATAL_FAILURE(ToGameModeMenu()); break;
+      case kHostedLobby: ASSERT_NO_FATAL_FAILURE(ToHostedLobby()); break;
+      case kGuestLobby: ASSERT_NO_FATAL_FAILURE(QuickMatchIntoOthersLobby()); break;
+    }
+  }
   // Main page, the login over the fake service, the online loading, and
   // the game-mode menu on its own page.
   void ToGameModeMenu() {

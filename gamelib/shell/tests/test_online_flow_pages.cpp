@@ -147,7 +147,6 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
     const char* state;
     const std::type_info& screen;
   };
-  enum EStart { kGameModeMenu, kHostedLobby, kGuestLobby };
   struct SRoad {
     const char* name;
     EStart start;
@@ -179,11 +178,7 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
     SCOPED_TRACE(road.name);
     TearDown();
     SetUp();
-    switch (road.start) {
-      case kGameModeMenu: ASSERT_NO_FATAL_FAILURE(ToGameModeMenu()); break;
-      case kHostedLobby: ASSERT_NO_FATAL_FAILURE(ToHostedLobby()); break;
-      case kGuestLobby: ASSERT_NO_FATAL_FAILURE(QuickMatchIntoOthersLobby()); break;
-    }
+    ASSERT_NO_FATAL_FAILURE(StartAt(road.start));
     if (road.mode) olDatabase.mode = road.mode;
     for (const SStep& step : road.steps) {
       SCOPED_TRACE(step.press);
@@ -198,7 +193,6 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
 // not even a leaderboard whose read the service never answers (the read is
 // withdrawn).
 TEST_F(OnlineFlowPages, EscapeOnEveryOnlinePageLeadsSomewhereThatAnswers) {
-  enum EStart { kGameModeMenu, kHostedLobby, kGuestLobby };
   struct SRoad {
     const char* state;  // the page Escape is pressed on
     EStart start;
@@ -228,11 +222,7 @@ TEST_F(OnlineFlowPages, EscapeOnEveryOnlinePageLeadsSomewhereThatAnswers) {
     // Leaderboard reads are asked and never answered.
     auto* reader = new ONLINE::test::FakeStatsReader;
     Manager().SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase>(reader));
-    switch (road.start) {
-      case kGameModeMenu: ASSERT_NO_FATAL_FAILURE(ToGameModeMenu()); break;
-      case kHostedLobby: ASSERT_NO_FATAL_FAILURE(ToHostedLobby()); break;
-      case kGuestLobby: ASSERT_NO_FATAL_FAILURE(QuickMatchIntoOthersLobby()); break;
-    }
+    ASSERT_NO_FATAL_FAILURE(StartAt(road.start));
     if (road.mode) olDatabase.mode = road.mode;
     for (const char* press : road.presses) {
       const std::string before = Current();
