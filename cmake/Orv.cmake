@@ -123,9 +123,14 @@ function(orv_test_program target)
     set_target_properties(orv_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_compile_options(orv_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${ORV_TEST_COMPILE_OPTIONS})
     target_link_libraries(orv_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_compile_definitions(orv_test_pch PRIVATE _REENTRANT)
     target_precompile_headers(orv_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TestPch.h)
     _orv_pch_ccache(orv_test_pch)
   endif()
+  # SDL's compile flags define _REENTRANT (a test program that links it gets
+  # them); the standard headers test it, so the header is made, and used,
+  # with it everywhere (glibc gives it no meaning of its own).
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
   target_precompile_headers(${target} REUSE_FROM orv_test_pch)
   _orv_pch_ccache(${target})
 endfunction()
