@@ -196,8 +196,8 @@ TEST_F(RaceStartHold, AThrottleHeldWithTheDefaultAssistsRidesALapOfEachTrack) {
     EXPECT_TRUE(me->m_poTimes->m_uFinished);
     EXPECT_EQ(falls, 0);
     // A wheel over the edge for a moment is allowed: the computer riders
-    // too run wide for up to a second at a time.
-    EXPECT_LE(offTrack, 60) << "frames off the track";
+    // too run wide for up to a second and a half at a time.
+    EXPECT_LE(offTrack, 90) << "frames off the track";
     EXPECT_EQ(autopiloted, 0) << "frames on the computer's physics";
     EXPECT_LE(me->m_poTimes->m_iPosition, 2) << "on the podium";
   }

@@ -600,7 +600,10 @@ void CKD_AIPilot::AssistRideLine(const CKD_SplineInfo* target) {
   if (static_cast<int8_t>(rider[3]) == 0) FollowLine(target, 1.0f);
   const int throttle = rider[0] & 0x7F;
   if (!throttle || (rider[1] & 0x7F) || (rider[2] & 0x7F)) return;
-  const float v = std::fmin(GetActiveSplineData().Get(SampleIndex()), FollowSpeed());
+  // A ghost copy rides its rider's lap again: it keeps no distance (the
+  // rider himself may be just ahead of it).
+  const float line = GetActiveSplineData().Get(SampleIndex());
+  const float v = (p->m_wFlags & Vehicle::kNotRacing3) ? line : std::fmin(line, FollowSpeed());
   int open = 0, brake = 0;
   if (v > Speed())
     open = std::min(throttle, ThrottleFraction(0.1f, v));
