@@ -105,7 +105,10 @@ CDB_GenericRace* CDB_RaceMng::GetCurrentRace() const {
     case DB::TUTORIAL: return m_poTutorialRace;
     case DB::ATTRACT: return m_poAttract;
     case DB::INSTANTRACE: return m_poInstantRace;
-    case DB::WEEKEND: return m_poCurrentWeekEnd;
+    // The running session's record: it builds the session's grid and
+    // keeps its classification (the weekend itself before the first
+    // session and after the last).
+    case DB::WEEKEND: return m_poCurrentWeekEnd ? m_poCurrentWeekEnd->GetSessionRecord(db->m_eRaceSession) : nullptr;
     case DB::CHAMPIONSHIP: return m_poChampionship;
     case DB::ONLINE_QUICKRACE:
     case DB::ONLINE_CHAMPIONSHIP: return m_poOLQuickRace;

@@ -40,8 +40,8 @@ class Championship : public WeekEndSave {
   void PrepareEvent() {
     m_ch->Prepare();
     ASSERT_EQ(m_db->m_eGameMode, DB::WEEKEND);
-    ASSERT_EQ(m_rm->GetCurrentRace(), m_we);
     ASSERT_EQ(Session(), DB::FREE_PRACTICE_1);
+    ASSERT_EQ(m_rm->GetCurrentRace(), m_we->GetSession(DB::FREE_PRACTICE_1));
   }
   uint32_t TotalPoints() const {
     uint32_t sum = 0;
@@ -178,7 +178,7 @@ TEST_F(Championship, WholeSeasonWithASaveInTheMiddle) {
       ASSERT_EQ(Session(), DB::RACE_2);
       EXPECT_EQ(m_ch->m_uEventIndex, 1);
       EXPECT_EQ(m_ch->m_uLoaded, 1);
-      EXPECT_EQ(m_rm->GetCurrentRace(), m_we);
+      EXPECT_EQ(m_rm->GetCurrentRace(), m_we->GetSession(DB::RACE_2));
       for (int i = 0; i < DB::TOTAL_COMPETITORS; ++i) EXPECT_EQ(m_ch->m_aoStandings[i].m_uPoints, points[i]) << i;
       ASSERT_NE(m_ch->GetHistory(0), nullptr);
       EXPECT_EQ(m_ch->GetHistory(0)->m_oSuperpoleWinner, firstWinner);

@@ -136,6 +136,32 @@ TEST_F(WeekEnd, ClassificationsExistOnceTheirSessionHasRun) {
   }
 }
 
+// The race is made from the race manager's current kind: in a weekend
+// that is the running session's record, whose grid holds every entrant of
+// the session, and whose end the manager's race cycle reaches.
+TEST_F(WeekEnd, TheRaceManagerHandsOutTheRunningSession) {
+  Start();
+  for (int guard = 0; Session() != DB::SESSION_END && guard < 12; ++guard) {
+    const int32_t session = Session();
+    SCOPED_TRACE(session);
+    CDB_GenericRace* kind = m_rm->GetCurrentRace();
+    ASSERT_EQ(kind, m_we->GetSession(session));
+    kind->Prepare();
+    SKD_RaceParameters* p = kind->BuildRaceParameters();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_iRiderCount, m_we->GetParticipantCount(session));
+    for (int32_t i = 0; i < p->m_iRiderCount; ++i) EXPECT_NE(p->m_apoEntries[i], nullptr) << i;
+    DeleteRaceParameters(p);
+    // Ridden, then left through the manager as the flow leaves a session.
+    Ride(99.f, 0.f, false);
+    m_rm->FinishCurrentRace();
+    EXPECT_EQ(Session(), CDB_WeekEndMng::NextSession(session));
+    EXPECT_GT(Timed(m_we->GetTimedSession(session)->GetRanking(session)), 0);
+  }
+  EXPECT_EQ(Session(), DB::SESSION_END);
+  EXPECT_EQ(m_rm->GetCurrentRace(), m_we);
+}
+
 TEST_F(WeekEnd, SessionMenuChoices) {
   Start();
   m_we->SimulateUntil(DB::QUALIFYING_2);

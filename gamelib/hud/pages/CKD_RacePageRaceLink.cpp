@@ -95,6 +95,11 @@ void CKD_RacePageRaceLink::SetStartTrigger(int32_t trigger) {
     m_poRace->SetTrigger(static_cast<CAbsRace::ETrigger>(trigger));
 }
 
+void CKD_RacePageRaceLink::LaunchFromPit() {
+  // The out-lap counts: the rider starts his run from the box.
+  if (m_poRace) m_poRace->LaunchVehicle(true, -1);
+}
+
 void CKD_RacePageRaceLink::StartDemoRun() {
   if (m_poRace) m_poRace->StartCountdown();
 }

@@ -41,6 +41,7 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   int32_t GetHumanVehicleIndex(int32_t player) const override;
   void SetStartTrigger(int32_t trigger) override;
   void StartDemoRun() override;
+  void LaunchFromPit() override;
   void NextCameraView() override;
   void SelectDefaultCamera() override;
   void SelectRaceView() override;

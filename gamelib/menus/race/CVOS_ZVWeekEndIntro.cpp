@@ -33,6 +33,11 @@ void CVOS_ZVWeekEndIntro::Update(float dt) {
 }
 
 int CVOS_ZVWeekEndIntro::OnTransition(SKD_ZTransition* transition) {
-  if (transition && m_bSkippable && ZEqualNoCase(transition->name, "PCBTN_CONFIRM")) End();
+  if (transition && m_bSkippable && ZEqualNoCase(transition->name, "PCBTN_CONFIRM")) {
+    // Each confirm asks anew: an ask made while the flow was still entering
+    // the intro's state may have gone unheard, and the intro must not stay.
+    m_bEnded = false;
+    End();
+  }
   return CVOS_ZView::OnTransition(transition);
 }

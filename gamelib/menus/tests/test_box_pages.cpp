@@ -799,6 +799,12 @@ TEST_F(BoxPages, TheWeekendIntroGoesOnWhenItsVideoEndsOrOnConfirmAfterItsButton)
   Frame();
   Frame();
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
+  // Should the flow not have gone on, the player's confirm asks again.
+  for (float t = 0.0f; t < 3.0f && !intro->IsSkippable(); t += 1.0f / 30.0f) Frame();
+  ASSERT_TRUE(intro->IsSkippable());
+  m_flow.raised.clear();
+  Queue("PCBTN_CONFIRM");
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
   IKD_BackgroundVideo::SetInstance(nullptr);
 }
 

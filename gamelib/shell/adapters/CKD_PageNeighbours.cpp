@@ -32,7 +32,8 @@ bool CKD_PageNeighbours::BoxFlow::PostEvent(const char* event, int priority) {
 
 int32_t CKD_PageNeighbours::BoxFlow::GetRaceVehicleCount() {
   const CAbsRace* race = GetRace();
-  return race ? race->GetVehicleCount() : 0;
+  const SKD_RaceParameters* parameters = race ? race->GetParameters() : nullptr;
+  return parameters ? parameters->m_iRiderCount : 0;
 }
 
 int32_t CKD_PageNeighbours::BoxFlow::GetRaceWeather() {

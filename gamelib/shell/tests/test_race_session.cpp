@@ -24,6 +24,7 @@
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/master/DBArray.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
 #include "gamelib/database/telemetry/CDB_TelemetryMng.h"
 #include "gamelib/race/CKD_GhostManager.h"
 #include "gamelib/race/CKD_RaceViewManger.h"
@@ -32,8 +33,10 @@
 #include "gamelib/shell/flow/CGDControllerStates.h"
 #include "gamelib/shell/flow/CKD_GDControllerStates.h"
 #include "gamelib/shell/adapters/CKD_DatabaseAdapter.h"
+#include "gamelib/shell/adapters/CKD_PageNeighbours.h"
 #include "gamelib/shell/adapters/CKD_RaceSessionAdapter.h"
 #include "gamelib/shell/app/CQRB09App.h"
+#include "gamelib/shell/flow/CKD_AppTransitionBehaviour.h"
 #include "gamelib/shell/flow/GameFlowConditions.h"
 #include "gamelib/shell/flow/LeaveBoxDispatcher.h"
 #include "gamelib/shell/adapters/CKD_MenuPlayerLink.h"
@@ -433,6 +436,70 @@ TEST_F(RaceSession, TheDrawnWeatherSetsTheTyres) {
 
 // The track-and-weather step over the real database: the kind's track, its
 // kind and the weather it drew.
+// A weekend session starts in the pit box; the box's race button enters
+// the change-scene state inside the running race, which asks the race for
+// the scene change. The change-scene page that the session's page loaded
+// hears it, fades the screen, answers the flow with "CHANGE_SCENE" and
+// takes the player's bike out of the box.
+TEST_F(RaceSession, AWeekendSessionLeavesThePitBoxThroughTheChangeScenePage) {
+  CDB_RaceMng* rm = m_db->m_poRaceMng;
+  m_track = m_db->m_poTracks->FindByKey("TestRing");
+  ASSERT_NE(m_track, nullptr);
+  rm->SetTrack(m_track);
+  rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+  m_db->SetGameMode(DB::WEEKEND);
+  m_adapter->SetupCurrentRace();
+  ASSERT_EQ(m_db->m_eRaceSession, DB::FREE_PRACTICE_1);
+  // Race { Game { Box, ChangeScene }, Out }, as the race group nests the box
+  // before the session.
+  CFSMState* race = Named(new CGDController::CInArcadeRace, "Race");
+  CFSMState* game = Named(new CGDController::CGame, "Game");
+  CFSMState* box = Named(new CFSMState, "Box");
+  auto* scene = new CGDController::CChangeScene;
+  scene->m_iScene = 1;
+  Named(scene, "ChangeScene");
+  CFSMState* out = Named(new CFSMState, "Out");
+  controller->AddState(race);
+  race->AddState(game);
+  race->AddState(out);
+  game->AddState(box);
+  game->AddState(scene);
+  race->AddTransition("PROCEED", static_cast<FSMCondition>(nullptr), box);
+  box->AddTransition("BTN_race", static_cast<FSMCondition>(nullptr), scene);
+  scene->AddTransition("CHANGE_SCENE", static_cast<FSMCondition>(nullptr), out);
+  controller->m_poInitialState = race;
+  Shell::Neighbours().race->SetCurrentRaceParameters(m_track, 0);
+  controller->Init();
+  // The pages' transitions reach the flow as in the game.
+  CKD_AppTransitionBehaviour behaviour(controller);
+  m_player->SetTransitionBehaviour(&behaviour);
+  struct Heard : IObject {
+    void OnEvent(IObject*, int32_t code, int32_t) override { seen.push_back(code); }
+    std::vector<int32_t> seen;
+  } heard;
+  ASSERT_EQ(Run(), "Box");
+  auto* made = dynamic_cast<CRace*>(GetRace());
+  ASSERT_NE(made, nullptr) << "the session's race is made";
+  EXPECT_EQ(made->GetVehicleCount(), rm->GetCurrentWeekEnd()->GetParticipantCount());
+  // The box's page counts the session's riders.
+  EXPECT_EQ(CKD_PageNeighbours::GetBoxFlow().GetRaceVehicleCount(), made->GetVehicleCount());
+  ASSERT_TRUE(made->AddListener(&heard));
+  // The box shows for a while, then the player presses its race button.
+  for (int i = 0; i < 10; ++i) Frame();
+  controller->SetEvent("BTN_race", 1, 0);
+  std::string state = Run();
+  ASSERT_EQ(state, "ChangeScene");
+  // The fade takes a fraction of a second of the page's frames.
+  for (int i = 0; state == "ChangeScene" && i < 600; ++i) {
+    Frame();
+    state = Run();
+  }
+  made->RemoveListener(&heard);
+  m_player->SetTransitionBehaviour(nullptr);
+  EXPECT_EQ(state, "Out");
+  EXPECT_NE(std::find(heard.seen.begin(), heard.seen.end(), 218), heard.seen.end()) << "the bike leaves the box";
+}
+
 TEST_F(RaceSession, TheCurrentRaceKindGivesItsTrackAndWeather) {
   SKD_RaceTrackInfo info;
   EXPECT_FALSE(m_adapter->GetCurrentRaceTrack(&info));  // no game mode yet
