@@ -138,23 +138,42 @@ TEST_F(AfterEffectSections, EachKindFollowsItsOwnSwitch) {
   }
 }
 
+// A switch turned off before the world reads its pipeline, or after (the
+// game's order: the race sets its switches on the world it has just read)
+// but before the sections join the world's list at the synchronisation,
+// keeps the section off while the cameras ask for the effect.
 TEST_F(AfterEffectSections, AGraphicsSwitchOffKeepsItsSectionOff) {
-  auto create = ORV::TRegistry<ORV::CWorld>::GetInstance()->GetCreateFunc(ClassId::Base3dWorld);
-  world_ = static_cast<Base3dWorld*>(create());
-  world_->SetSchedulerEnabled(false);
-  world_->SetEngine(engine_, &targets_);
-  world_->SetOption(Base3dWorld::OPT_FOG, false);
-  const std::string pipe = xmltest::MakeCache(dir_, "pipe.xml", kAfxPipeline);
-  ASSERT_TRUE(world_->InitFromXML(ORV::TString<char>(pipe.c_str()), ORV::TString<char>("")));
-  Sync();
-  world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("Main"), world_->GetWorldCamera());
-  Sync();
-  EnableAll();
-  AddSun();
-  world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = true;
-  Sync();
-  Sync();
-  EXPECT_EQ(0u, Section("Fog")->GetFlags());
+  for (const bool beforeReading : {true, false}) {
+    SCOPED_TRACE(beforeReading ? "set before reading" : "set after reading");
+    if (world_) {  // the first round's
+      world_->Terminate();
+      Sync();
+      Sync();
+      world_->Release();
+      world_ = nullptr;
+      sun_->Release();
+      sun_ = nullptr;
+    }
+    auto create = ORV::TRegistry<ORV::CWorld>::GetInstance()->GetCreateFunc(ClassId::Base3dWorld);
+    world_ = static_cast<Base3dWorld*>(create());
+    world_->SetSchedulerEnabled(false);
+    world_->SetEngine(engine_, &targets_);
+    if (beforeReading) world_->SetOption(Base3dWorld::OPT_FOG, false);
+    const std::string pipe = xmltest::MakeCache(dir_, "pipe.xml", kAfxPipeline);
+    ASSERT_TRUE(world_->InitFromXML(ORV::TString<char>(pipe.c_str()), ORV::TString<char>("")));
+    if (!beforeReading) world_->SetOption(Base3dWorld::OPT_FOG, false);
+    Sync();
+    world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("Main"), world_->GetWorldCamera());
+    Sync();
+    EnableAll();
+    AddSun();
+    world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = true;
+    world_->GetMotionBlurObject()->UpdateSide().m_oParams.m_bActive = true;
+    Sync();
+    Sync();
+    EXPECT_EQ(0u, Section("Fog")->GetFlags());
+    EXPECT_TRUE(On("Blur")) << "another switch keeps its section";
+  }
 }
 
 // The game's settings reach a world whose sections exist already: a switch
