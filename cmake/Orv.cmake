@@ -274,8 +274,12 @@ endfunction()
 # (the ci preset), these sources of target are compiled on their own, not
 # batched with others: they share file-local names with a neighbour, or
 # include headers whose macros break what follows. The list is in
-# cmake/UnityAlone.cmake.
+# cmake/UnityAlone.cmake. A target the build leaves out (the tests of a
+# build without them) is passed over.
 function(orv_unity_alone target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
   foreach(f ${ARGN})
     set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} TARGET_DIRECTORY ${target}
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

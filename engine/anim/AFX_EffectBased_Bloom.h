@@ -9,7 +9,8 @@
 // pass, 4 the user source into the bright target; mode 0 draws nothing.
 //
 // In the glow-only mode the final pass is a plain addition, which the pass
-// just before the bloom can make itself (motion blur's Bloom techniques):
+// just before the bloom can make itself (the Bloom techniques of the motion
+// blur and the fog):
 // RenderGlow then makes the glow from that pass's own source, fogged as it
 // fogs it, and the bloom draws no full-size pass.
 #pragma once

@@ -13,7 +13,9 @@ namespace {
 const char* const kFogParamNames[] = {"ColorTexture", "DepthTexture", "FogDensityAtViewHeight", "Density",
                                       "HeightFalloff", "NoFogThreshold", "FogColour", "FogStrength",
                                       "Projection", "CameraPos", "CameraFarTL", "CameraFarTR",
-                                      "CameraFarBL", "CameraFarBR"};
+                                      "CameraFarBL", "CameraFarBR",
+                                      // The added glow's.
+                                      "BloomLinearTexture", "BloomStrength"};
 
 }  // namespace
 
@@ -21,6 +23,8 @@ AFX_EffectBased_Fog::AFX_EffectBased_Fog() {
   if (!LoadEffect("Fog.fx")) return;
   m_hTechnique = Technique("Fog");
   m_hPass = Pass(m_hTechnique, "Effect");
+  m_hGlowTechnique = Technique("FogBloom");
+  m_hGlowPass = Pass(m_hGlowTechnique, "Effect");
   for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kFogParamNames[i]);
 }
 
@@ -67,9 +71,15 @@ void AFX_EffectBased_Fog::Render(CRenderDevice* device, const CCamera*, unsigned
   fx.SetTextureParam(m_ahParams[kColor], m_pInputTexture ? m_pInputTexture : device->GetRenderTarget(0));
   fx.SetTextureParam(m_ahParams[kDepth],
                      m_pInputDepthTexture ? m_pInputDepthTexture : device->GetDepthRenderTarget());
+  const bool glow = m_pGlow && CanApplyGlow();
+  if (glow) {
+    fx.SetTextureParam(m_ahParams[kGlow], m_pGlow);
+    const float strength[4] = {m_fGlowStrength, m_fGlowStrength, m_fGlowStrength, 1.0f};
+    fx.SetVector4Param(m_ahParams[kGlowStrength], strength);
+  }
   AfterFXOverwriteStates(states);
-  if (!BeginTechnique(m_hTechnique)) return;
-  DrawPass(device, m_hPass);
+  if (!BeginTechnique(glow ? m_hGlowTechnique : m_hTechnique)) return;
+  DrawPass(device, glow ? m_hGlowPass : m_hPass);
   EndEffect();
 }
 

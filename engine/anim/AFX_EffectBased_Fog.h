@@ -7,6 +7,9 @@
 // height are kept with their setters; the shader receives them when the
 // effect file declares them (FogDensityAtViewHeight is the density scaled
 // by exp(-falloff x camera height)).
+//
+// Given a glow (SetGlow) it adds it to the fogged picture, in place of the
+// bloom's final pass just after it.
 #pragma once
 
 #include "engine/anim/AfterFXBase.h"
@@ -47,15 +50,27 @@ class ORV_API AFX_EffectBased_Fog : public AfterFXBase {
   // FogDensityAtViewHeight, HeightFalloff, NoFogThreshold, FogColour,
   // FogStrength, FogFarTL, FogFarTR, FogFarBL, FogFarBR.
   void SetFoldedParams(EffectWrapper& fx, const HwHandle* handles) const;
+  // The glow (a bloom's, made by its RenderGlow) the next renders add to
+  // the fogged picture, times strength; null for none. Not held.
+  void SetGlow(ITexture* glow, float strength) {
+    m_pGlow = glow;
+    m_fGlowStrength = strength;
+  }
+  // The effect file has the pass that adds a glow.
+  bool CanApplyGlow() const { return m_hGlowPass != 0; }
 
  private:
   enum { kColor, kDepth, kDensityAtViewHeight, kDensity, kHeightFalloff, kNoFogThreshold, kFogColour, kFogStrength,
-         kProjection, kCameraPos, kFarTL, kFarTR, kFarBL, kFarBR, kParamCount };
+         kProjection, kCameraPos, kFarTL, kFarTR, kFarBL, kFarBR, kGlow, kGlowStrength, kParamCount };
 
   ITexture* m_pInputTexture = nullptr;
   ITexture* m_pInputDepthTexture = nullptr;
   pl::gfx::FxHandle m_hTechnique = 0;
   pl::gfx::FxHandle m_hPass = 0;
+  pl::gfx::FxHandle m_hGlowTechnique = 0;
+  pl::gfx::FxHandle m_hGlowPass = 0;
+  ITexture* m_pGlow = nullptr;
+  float m_fGlowStrength = 0.0f;
   HwHandle m_ahParams[kParamCount] = {};
   GVector3 m_vCameraPos{0.0f, 0.0f, 0.0f};
   GVector3 m_avFarCorners[4] = {};

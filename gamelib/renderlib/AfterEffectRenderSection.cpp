@@ -45,6 +45,22 @@ void FogRenderSection::BindInputTextures() {
   m_pEffect->SetInputTexture(GetTargets().inputColour);
   m_pEffect->SetInputDepthTexture(GetTargets().inputDepth);
 }
+int32_t FogRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>*,
+                                 float, float) {
+  // The bloom's glow comes from the picture this pass leaves: the one it
+  // reads, fogged.
+  float strength = 0.0f;
+  ORV::AFX_EffectBased_Fog* fog = m_pFoldedBloom && m_pEffect && IsRenderEnabled() && device && camera
+                                      ? PrepareFolded(camera)
+                                      : nullptr;
+  ORV::ITexture* glow = fog ? m_pFoldedBloom->PrepareFolded(device, camera, GetTargets().inputColour,
+                                                            GetTargets().inputDepth, fog, strength)
+                            : nullptr;
+  if (m_pEffect) m_pEffect->SetGlow(glow, strength);
+  RenderEffect(device, camera);
+  if (m_pEffect) m_pEffect->SetGlow(nullptr, 0.0f);
+  return 1;
+}
 ORV::AFX_EffectBased_Fog* FogRenderSection::PrepareFolded(const ORV::CCamera* camera) {
   if (!m_pObject || !camera) return nullptr;
   CKD_Fog& fog = m_pObject->RenderSide();

@@ -152,16 +152,24 @@ class MotionBlurRenderSection
 };
 
 class FogRenderSection : public AfterEffectRenderSection<ORV::AFX_EffectBased_Fog, CKD_MT_Fog,
-                                                         ORV::ClassId::AFX_EffectBased_Fog, ClassId::FogRenderSection> {
+                                                         ORV::ClassId::AFX_EffectBased_Fog, ClassId::FogRenderSection>,
+                         public BloomFoldingSection {
  public:
   void OnDefaultLightFound() override;
+  int32_t Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>* visibility,
+                 float time, float elapsed) override;
   // The fog's parameters for this frame's camera, set on its effect without
   // drawing, for a pass that applies the fog itself; null without an effect.
   ORV::AFX_EffectBased_Fog* PrepareFolded(const ORV::CCamera* camera);
+  bool CanApplyGlow() const override { return m_pEffect && m_pEffect->CanApplyGlow(); }
+  void SetFoldedBloom(BloomRenderSection* bloom) override { m_pFoldedBloom = bloom; }
 
  protected:
   void BindInputTextures() override;
   bool EnableCondition() override;
+
+ private:
+  BloomRenderSection* m_pFoldedBloom = nullptr;
 };
 
 class BloomRenderSection

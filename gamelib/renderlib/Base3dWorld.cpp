@@ -95,6 +95,9 @@ class Base3dWorld::AddRenderSection : public CThreadCommand {
   void Execute() override {
     m_pSection->AddRef();
     m_pWorld->m_oSections.emplace(m_sFlag, m_pSection);
+    // An option set between the section's making and now switched only
+    // the sections already listed.
+    m_pWorld->FollowOption(m_pSection);
   }
 
  private:
@@ -441,19 +444,32 @@ CWorldRenderSection* Base3dWorld::FindRenderSection(uint64_t nameHash) const {
   return nullptr;
 }
 
+namespace {
+
+// The option that switches an after-effect section of this kind; OPT_COUNT
+// for the others (their options are read where they are used).
+Base3dWorld::EOption OptionOfSection(uint32_t kind) {
+  switch (kind) {
+    case ClassId::WaterDropRenderSection: return Base3dWorld::OPT_WATER_DROPS;
+    case ClassId::DofRenderSection: return Base3dWorld::OPT_DOF;
+    case ClassId::FogRenderSection: return Base3dWorld::OPT_FOG;
+    case ClassId::BloomRenderSection: return Base3dWorld::OPT_BLOOM;
+    case ClassId::MotionBlurRenderSection: return Base3dWorld::OPT_MOTION_BLUR;
+    default: return Base3dWorld::OPT_COUNT;
+  }
+}
+
+}  // namespace
+
 void Base3dWorld::SetOption(EOption option, bool on) {
   m_abOptions[option] = on;
-  uint32_t kind = 0;
-  switch (option) {
-    case OPT_WATER_DROPS: kind = ClassId::WaterDropRenderSection; break;
-    case OPT_DOF: kind = ClassId::DofRenderSection; break;
-    case OPT_FOG: kind = ClassId::FogRenderSection; break;
-    case OPT_BLOOM: kind = ClassId::BloomRenderSection; break;
-    case OPT_MOTION_BLUR: kind = ClassId::MotionBlurRenderSection; break;
-    default: return;  // the others are read where they are used
-  }
   for (const auto& entry : m_oSections)
-    if (entry.second->GetClassId() == kind) entry.second->SetEffectEnabled(on);
+    if (OptionOfSection(entry.second->GetClassId()) == option) entry.second->SetEffectEnabled(on);
+}
+
+void Base3dWorld::FollowOption(CWorldRenderSection* section) {
+  const EOption option = OptionOfSection(section->GetClassId());
+  if (option != OPT_COUNT) section->SetEffectEnabled(m_abOptions[option]);
 }
 
 CWorldRenderSection* Base3dWorld::GetEffectSection(EOption option) const {

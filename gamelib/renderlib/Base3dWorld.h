@@ -115,6 +115,9 @@ class Base3dWorld : public ORV::CWorld {
   virtual void Synchronize();
   // Binds the kinds the world knows by class id (after effects, shadow map).
   virtual void RegisterRenderSection(CWorldRenderSection* section);
+  // Render side, as a section joins the world's list: an after-effect
+  // section takes its option's switch.
+  void FollowOption(CWorldRenderSection* section);
   // Reads the lights into the environment (unless it says never), then
   // pushes the environment onto lights, device ambient and the material
   // groups; asks the motion blur to reset.
@@ -178,8 +181,9 @@ class Base3dWorld : public ORV::CWorld {
   // Whether Update advances the source world's animators.
   bool GetAnimateSource() const { return m_bAnimateSource; }
   void SetAnimateSource(bool on) { m_bAnimateSource = on; }
-  // Also switches the after-effect sections of the option's kind already
-  // registered (a section registered later follows the option then).
+  // Also switches the after-effect sections of the option's kind in the
+  // world; a section made before and listed after (at the next
+  // synchronisation) follows the option as it then stands.
   void SetOption(EOption option, bool on);
   CWorldRenderSection* GetShadowMapSection() const { return m_pShadowMapSection; }
   CWorldRenderSection* GetEffectSection(EOption option) const;

@@ -444,6 +444,50 @@ TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
   EXPECT_FALSE(bloom->RenderGlow(device_, spots, depth, nullptr));
 }
 
+// The fog adding a bloom's glow (made from the picture the fog reads,
+// fogged) draws what the fog and the bloom's passes draw one after the
+// other, within the steps the blur's folded fog parts by.
+TEST_F(AfterFxGLTest, FogAddingTheGlowMatchesFogThenBloom) {
+  auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
+  auto* bloom = Make<AFX_EffectBased_Bloom>(ClassId::AFX_EffectBased_Bloom);
+  ASSERT_NE(nullptr, fog);
+  ASSERT_NE(nullptr, bloom);
+  ASSERT_TRUE(fog->CanApplyGlow());
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  SetUpFog(fog, *camera, GColor(230, 220, 250, 255));
+  ITexture2d* spots = Picture([](unsigned x, unsigned y) {
+    return (x / 8 + y / 8) % 3 == 0 ? 0xFFF0F0F0u : AfxArgb(255, 60 + 2 * x, 40, 20 + 2 * y);
+  });
+  ITexture2d* depth = Picture([](unsigned, unsigned y) { return Depth(y < kAfxSide / 2 ? 8.0f : 80.0f); });
+  fog->SetInputTexture(spots);
+  fog->SetInputDepthTexture(depth);
+  bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT);
+  bloom->SetBloomStart(0.75f);
+  ITexture2d* fogged = Output(0xFF808080u);
+  Render(*fog);
+  bloom->SetInputTexture(fogged);
+  ITexture2d* passes = Output(0xFF808080u);
+  Render(*bloom);
+
+  ITexture2d* onePass = Output(0xFF808080u);
+  device_->BeginScene("afx");
+  ASSERT_TRUE(bloom->RenderGlow(device_, spots, depth, fog));
+  fog->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
+  fog->Render(device_, nullptr, 0);
+  device_->EndScene();
+  fog->SetGlow(nullptr, 0.0f);
+  unsigned worst = 0, glowing = 0;
+  for (unsigned y = 0; y < kAfxSide; ++y)
+    for (unsigned x = 0; x < kAfxSide; ++x) {
+      const uint32_t b = At(onePass, x, y);
+      worst = std::max(worst, AfxWorstStep(At(passes, x, y), b));
+      glowing += AfxGreen(b) > AfxGreen(At(fogged, x, y)) + 10;
+    }
+  EXPECT_LE(worst, 3u);
+  EXPECT_GT(glowing, 200u) << "the glow shows";
+}
+
 // The depth of field given the fog draws what the fog pass and then the
 // depth of field draw, wherever a pixel's disc lies at its own depth: in
 // focus within rounding, out of focus within three steps (the taps share

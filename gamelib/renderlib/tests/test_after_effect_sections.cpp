@@ -138,23 +138,42 @@ TEST_F(AfterEffectSections, EachKindFollowsItsOwnSwitch) {
   }
 }
 
+// A switch turned off before the world reads its pipeline, or after (the
+// game's order: the race sets its switches on the world it has just read)
+// but before the sections join the world's list at the synchronisation,
+// keeps the section off while the cameras ask for the effect.
 TEST_F(AfterEffectSections, AGraphicsSwitchOffKeepsItsSectionOff) {
-  auto create = ORV::TRegistry<ORV::CWorld>::GetInstance()->GetCreateFunc(ClassId::Base3dWorld);
-  world_ = static_cast<Base3dWorld*>(create());
-  world_->SetSchedulerEnabled(false);
-  world_->SetEngine(engine_, &targets_);
-  world_->SetOption(Base3dWorld::OPT_FOG, false);
-  const std::string pipe = xmltest::MakeCache(dir_, "pipe.xml", kAfxPipeline);
-  ASSERT_TRUE(world_->InitFromXML(ORV::TString<char>(pipe.c_str()), ORV::TString<char>("")));
-  Sync();
-  world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("Main"), world_->GetWorldCamera());
-  Sync();
-  EnableAll();
-  AddSun();
-  world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = true;
-  Sync();
-  Sync();
-  EXPECT_EQ(0u, Section("Fog")->GetFlags());
+  for (const bool beforeReading : {true, false}) {
+    SCOPED_TRACE(beforeReading ? "set before reading" : "set after reading");
+    if (world_) {  // the first round's
+      world_->Terminate();
+      Sync();
+      Sync();
+      world_->Release();
+      world_ = nullptr;
+      sun_->Release();
+      sun_ = nullptr;
+    }
+    auto create = ORV::TRegistry<ORV::CWorld>::GetInstance()->GetCreateFunc(ClassId::Base3dWorld);
+    world_ = static_cast<Base3dWorld*>(create());
+    world_->SetSchedulerEnabled(false);
+    world_->SetEngine(engine_, &targets_);
+    if (beforeReading) world_->SetOption(Base3dWorld::OPT_FOG, false);
+    const std::string pipe = xmltest::MakeCache(dir_, "pipe.xml", kAfxPipeline);
+    ASSERT_TRUE(world_->InitFromXML(ORV::TString<char>(pipe.c_str()), ORV::TString<char>("")));
+    if (!beforeReading) world_->SetOption(Base3dWorld::OPT_FOG, false);
+    Sync();
+    world_->CreateScene(ORV::TString<char>("Main"), ORV::TString<char>("Main"), world_->GetWorldCamera());
+    Sync();
+    EnableAll();
+    AddSun();
+    world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = true;
+    world_->GetMotionBlurObject()->UpdateSide().m_oParams.m_bActive = true;
+    Sync();
+    Sync();
+    EXPECT_EQ(0u, Section("Fog")->GetFlags());
+    EXPECT_TRUE(On("Blur")) << "another switch keeps its section";
+  }
 }
 
 // The game's settings reach a world whose sections exist already: a switch
@@ -251,11 +270,12 @@ TEST_F(AfterEffectSections, FogFoldsIntoThePassRightAfterIt) {
   }
 }
 
-// A bloom asking for its glow alone right after a motion blur over the same
-// picture is added by the blur (the fog folded in too): one full-size pass
-// fewer, so the ping-pong parity follows. A pass between them, the colour
-// look-up or a user source keep the bloom's own pass.
-TEST_F(AfterEffectSections, BloomFoldsIntoTheMotionBlurRightBeforeIt) {
+// A bloom asking for its glow alone right after a motion blur or a fog over
+// the same picture is added by that pass (with the blur, the fog folded in
+// too): one full-size pass fewer, so the ping-pong parity follows. A pass
+// between them, the colour look-up or a user source keep the bloom's own
+// pass.
+TEST_F(AfterEffectSections, BloomFoldsIntoThePassRightBeforeIt) {
   ORV::ResourceCacheTestAccess::Fresh();
   ORV::ScratchDataFolder folder;
   ASSERT_NO_FATAL_FAILURE(
@@ -265,20 +285,27 @@ TEST_F(AfterEffectSections, BloomFoldsIntoTheMotionBlurRightBeforeIt) {
   auto* blur = dynamic_cast<MotionBlurRenderSection*>(Section("Blur"));
   ASSERT_NE(nullptr, blur);
   ASSERT_TRUE(blur->CanApplyGlow());
+  auto* fogSection = dynamic_cast<FogRenderSection*>(Section("Fog"));
+  ASSERT_NE(nullptr, fogSection);
+  ASSERT_TRUE(fogSection->CanApplyGlow());
   CWorldScene* scene = world_->GetSceneAt(0);
   ASSERT_NE(nullptr, scene);
   ASSERT_EQ(4u, scene->GetBindingCount());
+  // host: the binding that adds the glow (-1 for none).
   const struct {
     bool fog, blur, drops, clut, user;
-    bool folded;
+    int host;
     uint32_t parity;
   } cases[] = {
-      {false, true, false, false, false, true, 1},   // blur adds the glow: one pass
-      {true, true, false, false, false, true, 1},    // fog, blur and glow: one pass
-      {false, true, true, false, false, false, 1},   // the drops between
-      {false, true, false, true, false, false, 0},   // the look-up
-      {false, true, false, false, true, false, 0},   // a user source
-      {false, false, false, false, false, false, 1}, // bloom alone
+      {false, true, false, false, false, 1, 1},   // blur adds the glow: one pass
+      {true, true, false, false, false, 1, 1},    // fog, blur and glow: one pass
+      {true, false, false, false, false, 0, 1},   // fog adds the glow: one pass
+      {false, true, true, false, false, -1, 1},   // the drops between
+      {true, false, true, false, false, -1, 1},
+      {false, true, false, true, false, -1, 0},   // the look-up
+      {true, false, false, true, false, -1, 0},
+      {false, true, false, false, true, -1, 0},   // a user source
+      {false, false, false, false, false, -1, 1}, // bloom alone
   };
   for (const auto& c : cases) {
     world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = c.fog;
@@ -294,9 +321,11 @@ TEST_F(AfterEffectSections, BloomFoldsIntoTheMotionBlurRightBeforeIt) {
                              ", drops " + (c.drops ? "on" : "off") + (c.clut ? ", look-up" : "") +
                              (c.user ? ", user source" : "");
     const CWorldScene::SectionBinding& bloomBinding = scene->GetBinding(3);
-    EXPECT_EQ(c.folded, bloomBinding.folded) << what;
-    EXPECT_EQ(c.folded ? bloomBinding.section : nullptr, scene->GetBinding(1).foldedAfter) << what;
-    EXPECT_EQ(!c.folded, bloomBinding.IsActive()) << what;
+    EXPECT_EQ(c.host >= 0, bloomBinding.folded) << what;
+    for (int i : {0, 1})
+      EXPECT_EQ(c.host == i ? bloomBinding.section : nullptr, scene->GetBinding(i).foldedAfter)
+          << what << ", binding " << i;
+    EXPECT_EQ(c.host < 0, bloomBinding.IsActive()) << what;
     EXPECT_EQ(c.blur, scene->GetBinding(1).IsActive()) << what;
     EXPECT_EQ(c.fog && c.blur, scene->GetBinding(0).folded) << what;
     EXPECT_EQ(c.parity, scene->ComputePingPongParity()) << what;
