@@ -179,6 +179,8 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
     SCOPED_TRACE(road.name);
     TearDown();
     SetUp();
+    // The leaderboard reads; no service answers here, none fails.
+    Manager().SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase>(new ONLINE::test::FakeStatsReader));
     ASSERT_NO_FATAL_FAILURE(StartAt(road.start));
     if (road.mode) olDatabase.mode = road.mode;
     for (const SStep& step : road.steps) {
