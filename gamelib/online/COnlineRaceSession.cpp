@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gamelib/net/matchmaking/COLS_NetClient.h"
 #include "gamelib/net/matchmaking/COLS_NetPlayer.h"
 #include "gamelib/net/matchmaking/INetMatchMaker.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
@@ -51,6 +52,20 @@ void COnlineRaceSession::ForceCloseConnection() {
 
 void COnlineRaceSession::OnAllRacersReady() {
   if (m_pSession) m_pSession->SetPeersLoading(false);
+}
+
+// A machine whose peers may be silent longer (the peer time-out raised for
+// slow frames) waits as long for a racer's ready.
+uint32_t COnlineRaceSession::GetReadyWaitMs() const {
+  const uint32_t peer = m_pSession ? m_pSession->GetManager().GetPeerTimeoutMs() : 0;
+  return std::max(kDefaultReadyWaitMs, peer);
+}
+
+void COnlineRaceSession::DropPlayer(uint64_t playerId) {
+  NET::INetMatchMaker* mm = MM();
+  NET::COLS_NetPlayer* p = FindPlayer(playerId);
+  NET::COLS_NetClient* client = p ? p->GetClient() : nullptr;
+  if (mm && client) mm->KickPlayer(client->GetMachineId(), kDropNotReady);
 }
 
 bool COnlineRaceSession::IsHost() const { return m_pSession && m_pSession->IsHost(); }

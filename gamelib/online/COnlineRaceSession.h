@@ -22,6 +22,10 @@ namespace ONLINE {
 
 class COnlineRaceSession : public INetRaceSession, public MessageListener, public IObject {
  public:
+  // The reason the host gives a racer it sends out for never saying it
+  // was ready.
+  static constexpr uint32_t kDropNotReady = 1;
+
   explicit COnlineRaceSession(OnlineSessionBase& session);
   ~COnlineRaceSession() override;
   COnlineRaceSession(const COnlineRaceSession&) = delete;
@@ -31,6 +35,8 @@ class COnlineRaceSession : public INetRaceSession, public MessageListener, publi
   void RestartTimeSync() override;
   void ForceCloseConnection() override;
   void OnAllRacersReady() override;
+  uint32_t GetReadyWaitMs() const override;
+  void DropPlayer(uint64_t playerId) override;
   bool IsHost() const override;
   bool IsRacing() const override;
   uint64_t GetHostPlayerId() const override;

@@ -121,6 +121,10 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   static constexpr uint32_t kDefaultLobbyCountdownMs = 20000;
   uint32_t GetLobbyCountdownMs() const { return m_uLobbyCountdownMs; }
   void SetLobbyCountdownMs(uint32_t ms) { m_uLobbyCountdownMs = ms; }
+  // How long a silent peer is waited for, in milliseconds (the online
+  // settings' peer time-out; 0: the transport's own default).
+  uint32_t GetPeerTimeoutMs() const { return m_uPeerTimeoutMs; }
+  void SetPeerTimeoutMs(uint32_t ms) { m_uPeerTimeoutMs = ms; }
   int32_t GetLobbyOrigin() const { return m_iLobbyOrigin; }
   void SetLobbyOrigin(int32_t origin) { m_iLobbyOrigin = origin; }
   const std::u16string& GetRichPresenceText() const { return m_oPresence; }
@@ -186,6 +190,7 @@ class OnlineManagerBase : public IObject, public NET::CNetMatchMakingCallback {
   static constexpr uint32_t kStallLogMs = 2000;
   uint32_t m_uLastUpdateMs = 0;  // pl::TickCount of the last Update
   uint32_t m_uLobbyCountdownMs = kDefaultLobbyCountdownMs;
+  uint32_t m_uPeerTimeoutMs = 0;
   int32_t m_iLastMatchmakerState = 0;
   int32_t m_iLobbyOrigin = 0;
   std::unique_ptr<NET::INetMatchMaker> m_pMatchMaker;

@@ -189,6 +189,11 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   void OnReady(uint64_t sender);
   void OnRestartSync();
   void EnterRacing();
+  // Host, states 3 and 6: every present racer has said it is ready, or the
+  // session's ready wait since the state began is over and those still
+  // silent have been sent out of the match (they could hold everybody on
+  // the grid for good while their connections live on).
+  bool EveryRacerReadyOrDropped(uint32_t now);
 
   // NetStateExchange.cpp
   bool Exchanging() const;
@@ -222,6 +227,7 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   uint32_t m_uStartDelay = 0;
   int32_t m_iCount = 0;
   float m_fSyncTimer = 0.0f;
+  uint32_t m_uReadyWaitFrom = 0;  // network time the host began waiting for readies
   int32_t m_iSyncState = SYNC_IDLE;
   int32_t m_iLocal = -1;
   int32_t m_iHost = -1;

@@ -59,6 +59,13 @@ class INetRaceSession {
   virtual void ForceCloseConnection() = 0;
   // Every racer has its race loaded: the session's loading time is over.
   virtual void OnAllRacersReady() {}
+  // How long the host waits for a racer's ready (its race loaded, its
+  // clock settled) before it races without it: as long as the transport
+  // waits for a peer silent while it loads.
+  static constexpr uint32_t kDefaultReadyWaitMs = 60000;
+  virtual uint32_t GetReadyWaitMs() const { return kDefaultReadyWaitMs; }
+  // Host: sends a player out of the match; everybody hears it leave.
+  virtual void DropPlayer(uint64_t /*playerId*/) {}
   virtual bool IsHost() const = 0;
   // Racing: the matchmaker's state 10.
   virtual bool IsRacing() const = 0;

@@ -104,6 +104,23 @@ void CNetOnlineRaceMng::OnRaceStartTime(uint32_t reference, uint32_t delay, uint
   if (m_pRace) m_pRace->SetStartTimes(red, green);
 }
 
+bool CNetOnlineRaceMng::EveryRacerReadyOrDropped(uint32_t now) {
+  if (AllPresentReady()) return true;
+  const uint32_t wait = m_pSession ? m_pSession->GetReadyWaitMs() : INetRaceSession::kDefaultReadyWaitMs;
+  if (now - m_uReadyWaitFrom < wait) return false;
+  for (int32_t i = 0; i < m_iCount; ++i) {
+    const CNetRemoteObject& e = m_aoEntries[i];
+    if (i == m_iLocal || (e.m_uFlags & CNetRemoteObject::PRESENT) == 0 || (e.m_uFlags & CNetRemoteObject::READY) != 0)
+      continue;
+    const uint64_t id = e.m_uPlayerId;
+    NetRaceLog("HOST: player %llu (bike %d) not ready after %u ms in sync state %d: racing without it",
+               static_cast<unsigned long long>(id), i, wait, m_iSyncState);
+    if (m_pSession) m_pSession->DropPlayer(id);
+    NofifyClientDisconnection(id);
+  }
+  return AllPresentReady();
+}
+
 void CNetOnlineRaceMng::EnterRacing() {
   m_iSyncState = SYNC_RACING;
   if (CKD_VehicleManager* vm = m_pRace ? m_pRace->GetVehicleManager() : nullptr) {
@@ -119,6 +136,7 @@ void CNetOnlineRaceMng::UpdateClockSync(float dt) {
   switch (m_iSyncState) {
     case SYNC_START:
       if (m_bIsHost) {
+        m_uReadyWaitFrom = now;
         m_iSyncState = SYNC_HOST_WAIT_READY;
       } else {
         m_fSyncTimer = 0.0f;
@@ -134,7 +152,7 @@ void CNetOnlineRaceMng::UpdateClockSync(float dt) {
       }
       break;
     case SYNC_HOST_WAIT_READY:
-      if (AllPresentReady()) {
+      if (EveryRacerReadyOrDropped(now)) {
         NetRaceLog("All bike state received at %u", now);
         SendMessage(MSG_ALL_READY);
         m_iSyncState = SYNC_SHARE_SETTINGS;
@@ -155,13 +173,14 @@ void CNetOnlineRaceMng::UpdateClockSync(float dt) {
         SendMessage(MSG_RESTART_SYNC);
         RestartSync();
         m_fSyncTimer = SettleWait(GetLargestRtt());
+        m_uReadyWaitFrom = now;
         m_iSyncState = SYNC_SETTLE;
       }
       break;
     case SYNC_SETTLE:
       if (m_bIsHost) {
         m_fSyncTimer -= dt;
-        if (m_fSyncTimer <= 0.0f && AllPresentReady()) {
+        if (m_fSyncTimer <= 0.0f && EveryRacerReadyOrDropped(now)) {
           NetRaceLog("-----> HOST: end synchronization (%u): sending race start time", now);
           SendRaceStartTime();
           m_iSyncState = SYNC_WAIT_START;

@@ -12,8 +12,12 @@
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 
+ONLINE::OnlineManagerBase* CKD_ZVOLBaseView::ManagerOr(ONLINE::OnlineManagerBase* manager) {
+  return manager ? manager : ONLINE::CKD_OnlineManager::GetInstance();
+}
+
 CKD_ZVOLBaseView::CKD_ZVOLBaseView(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)
-    : CVOS_ZView(movie), m_poManager(manager ? manager : ONLINE::CKD_OnlineManager::GetInstance()) {
+    : CVOS_ZView(movie), m_poManager(ManagerOr(manager)) {
   if (movie)
     if (CKD_ZDisplayList* list = movie->GetDisplayList()) list->SetVisible(true);
 }

@@ -19,6 +19,10 @@ class CKD_ZVOLBaseView : public CVOS_ZView {
   // manager: the online manager the screen belongs to (the game's one
   // instance when null).
   explicit CKD_ZVOLBaseView(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager = nullptr);
+  // The manager a screen made with this argument belongs to: the argument,
+  // else the game's one instance. What a screen builds before its base
+  // (a list model that reads through the manager) takes it from here too.
+  static ONLINE::OnlineManagerBase* ManagerOr(ONLINE::OnlineManagerBase* manager);
 
   bool InitWindow(int initParameter) override;
   void CloseWindow() override;

@@ -63,9 +63,17 @@ void ZVOLStartingGrid::StopListeningToManager() {
   m_oModel.SetRaceManager(nullptr);
 }
 
+// The clip goes to the last label heard by the next update: a peer that
+// passes the lights late hears the agreed start, the red and the green
+// light in one frame, and the clip must run from the last of them alone.
 void ZVOLStartingGrid::SendLights(const char* label) {
   m_pcLightsLabel = label;
-  KD_HudGoToLabel(m_oLights.GetPlacedObj(), label);
+  m_bLightsPending = true;
+}
+
+void ZVOLStartingGrid::Update(float dt) {
+  if (m_bLightsPending && KD_HudGoToLabel(m_oLights.GetPlacedObj(), m_pcLightsLabel)) m_bLightsPending = false;
+  CKD_GameMain::Update(dt);
 }
 
 bool ZVOLStartingGrid::InitWindow(int initParameter) {
@@ -86,11 +94,24 @@ bool ZVOLStartingGrid::InitWindow(int initParameter) {
   // The line-up shows through the TV view, as on an offline grid; the
   // in-game view comes with the overprint.
   if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) race->SelectDefaultCamera();
-  // The overprint waits for the lights.
+  // The overprint waits for the agreed start.
   m_bOpen = true;
   m_bDrawRaised = false;
+  m_oLineUp.SetActive(true);
   EnableLayoutDraw(false);
+  // Opened again once the start is past (the race goes on after the pit
+  // box): straight to the race.
+  const CNetOnlineRaceMng* manager = ZVOLBaseEndSessionResults::GetRaceManager();
+  if (manager && manager->GetSyncState() >= CNetOnlineRaceMng::SYNC_WAIT_GREEN) EndLineUp();
   return opened;
+}
+
+void ZVOLStartingGrid::EndLineUp() {
+  if (!m_bOpen || m_bDrawRaised) return;
+  m_oLineUp.SetActive(false);
+  EnableLayoutDraw(true);
+  m_bDrawRaised = true;
+  if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) race->SelectRaceView();
 }
 
 void ZVOLStartingGrid::CloseWindow() {
@@ -103,7 +124,7 @@ void ZVOLStartingGrid::CloseWindow() {
 
 void ZVOLStartingGrid::ViewRegisterObj(CKD_ZPlacedObj* object) {
   if (!object) return;
-  if (m_oLights.Bind(object) || m_oStart.Bind(object) || m_oTable.Bind(object)) return;
+  if (m_oLights.Bind(object) || m_oStart.Bind(object) || m_oLineUp.Bind(object) || m_oTable.Bind(object)) return;
   // The rows are placed inside the table's clip.
   if (m_oTable.GetPlacedObj() && m_oTable.OnPlaceObject(object)) return;
   for (int i = 0; i < kGridLines; ++i)
@@ -117,11 +138,7 @@ void ZVOLStartingGrid::ViewRegisterObj(CKD_ZPlacedObj* object) {
 
 void ZVOLStartingGrid::OnFrameLabel(const char* label) {
   if (label && ZEqualNoCase(label, "FRM_nav_en")) m_oTable.Refresh();
-  if (label && ZEqualNoCase(label, "FRM_semaforo") && m_bOpen && !m_bDrawRaised) {
-    EnableLayoutDraw(true);
-    m_bDrawRaised = true;
-    if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) race->SelectRaceView();
-  }
+  if (label && ZEqualNoCase(label, "FRM_semaforo")) EndLineUp();
   CKD_GameMain::OnFrameLabel(label);
 }
 
@@ -134,6 +151,7 @@ void ZVOLStartingGrid::OnEvent(IObject* sender, int32_t code, int32_t data) {
     if (code == CNetOnlineRaceMng::NOTIFY_START) {
       m_oTable.Refresh();
       SendLights("FRM_exit");
+      EndLineUp();
     }
     return;
   }

@@ -6,9 +6,13 @@
 // track's name and the start lights. The race moves the lights (219 red,
 // 220 green) and asks for fresh rows (226); the online race's manager
 // reports a player who left (225, that row) and the agreed start (228:
-// every row, lights off). The line-up is filmed through the TV view; when
-// the movie reaches "FRM_semaforo" the in-game view takes over and the
-// overprint is drawn again.
+// every row; the lights' wait is over, they stay dark until the red
+// light). The line-up ("MOV_lineup": the track's name, the players and
+// their ready lights, the grid lines) is filmed through the TV view while
+// the riders wait for the agreed start, however long that takes; at the
+// agreed start (or when the movie reaches "FRM_semaforo") the page puts
+// it away, the in-game view takes over and the overprint is drawn again.
+// A page opened after the start (back from the pit box) shows no line-up.
 #pragma once
 
 #include "gamelib/hud/pages/CKD_GameMain.h"
@@ -31,6 +35,7 @@ class ZVOLStartingGrid : public CKD_GameMain {
 
   bool InitWindow(int initParameter) override;
   void CloseWindow() override;
+  void Update(float dt) override;
   void ViewRegisterObj(CKD_ZPlacedObj* object) override;
   void OnFrameLabel(const char* label) override;
   void OnEvent(IObject* sender, int32_t code, int32_t data) override;
@@ -41,6 +46,9 @@ class ZVOLStartingGrid : public CKD_GameMain {
   CKD_OLStartingGridModel& Model() { return m_oModel; }
   ZTK_Table& Table() { return m_oTable; }
   CKD_ZMovieInterface& Lights() { return m_oLights; }
+  CKD_ZMovieInterface& LineUp() { return m_oLineUp; }
+  // The line-up is shown (the riders wait for the agreed start).
+  bool ShowsLineUp() const { return m_bOpen && !m_bDrawRaised; }
   CKD_ZMovieInterface& StartClip() { return m_oStart; }
   CKD_ZMovieInterface& GridLine(int i) { return m_aoGridLines[i >= 0 && i < kGridLines ? i : 0]; }
   CVOS_ZOText& EventText() { return m_oEvent; }
@@ -51,16 +59,20 @@ class ZVOLStartingGrid : public CKD_GameMain {
   void ShowGridLines();
   void StopListeningToManager();
   void SendLights(const char* label);
+  // The line-up's end: put away, the in-game view, the overprint drawn.
+  void EndLineUp();
 
   ONLINE::OnlineManagerBase* m_poManager;
   CKD_ZMovieInterface m_oLights{"MOV_semaforo"};
   CKD_ZMovieInterface m_oStart{"MOV_start"};
+  CKD_ZMovieInterface m_oLineUp{"MOV_lineup"};
   ZTK_Table m_oTable;
   CKD_OLStartingGridModel m_oModel;
   CKD_ZMovieInterface m_aoGridLines[kGridLines];
   CVOS_ZOText m_oEvent{"TXT_event"};
   IObject* m_poRaceMngListened = nullptr;
   const char* m_pcLightsLabel = nullptr;
+  bool m_bLightsPending = false;  // the clip goes to m_pcLightsLabel at the next update
   bool m_bOpen = false;
   bool m_bDrawRaised = false;
 };

@@ -27,8 +27,9 @@ int32_t ZVOLStatisticsEloView::KindOf(const char* openText) {
 }
 
 ZVOLStatisticsEloView::ZVOLStatisticsEloView(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)
-    : ZVOLStatsView(movie, manager, std::unique_ptr<StatsListModelBase>(new OLEloStatsListModel(manager, kRows)),
-                    kRows, 4, "BTN_your_row"),
+    : ZVOLStatsView(movie, manager,
+                    std::unique_ptr<StatsListModelBase>(new OLEloStatsListModel(ManagerOr(manager), kRows)), kRows,
+                    4, "BTN_your_row"),
       // The game flow hands the kind over while it makes the page.
       m_iKind(KindOf(KD_TakePageOpenText())) {
   m_oTable.SetTextName(2, "TXT_style");

@@ -5,6 +5,7 @@
 // the race and the manager. The page is the game's own built movie.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -30,8 +31,12 @@
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/tests/FakeRaceSession.h"
+#include "libs/plyxplayer/ZCharacter.h"
+#include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZShape.h"
+#include "libs/plyxplayer/ZShapeRecord.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
 namespace {
@@ -40,6 +45,31 @@ uint32_t PictureId(const char* name) {
   CVOS_ZOBitmap::CKD_ZOBitmapData d;
   d.SetTextureName(name);
   return d.id;
+}
+
+CKD_ZPlacedObj* FindNamed(CKD_ZPlacedObj* o, const char* name) {
+  for (; o; o = o->GetNextSibling()) {
+    if (std::string(o->GetName()) == name) return o;
+    if (CKD_ZPlacedObj* found = FindNamed(o->GetFirstChild(), name)) return found;
+  }
+  return nullptr;
+}
+
+// The colours the start lamps are drawn in, in a tree of the display list
+// ("" when the lights show no lamp).
+std::string LampColours(CKD_ZPlacedObj* root) {
+  CKD_ZPlacedObj* lights = FindNamed(root, "MOV_semaforo");
+  std::string colours;
+  for (CKD_ZPlacedObj* o = lights ? lights->GetFirstChild() : nullptr; o; o = o->GetNextSibling()) {
+    CKD_ZCharacter* c = o->GetCharacter();
+    if (!c || c->GetType() != kCharShape || !o->IsVisible()) continue;
+    const auto* shape = static_cast<CKD_ZShape*>(c);
+    if (shape->GetFillMeshCount() == 0 || !shape->GetFillMesh(0).colors) continue;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x ", static_cast<unsigned>(shape->GetFillMesh(0).colors[0]));
+    colours += hex;
+  }
+  return colours;
 }
 
 // The race link with the cameras the page asks for written down.
@@ -242,6 +272,120 @@ TEST_F(OnlineStartingGrid, LineUpOnTheTvViewThenTheInGameViewBeforeTheLights) {
   page->OnEvent(m_link.get(), CRaceOnline::NOTIFY_RED, 0);
   page->OnEvent(m_link.get(), CRaceOnline::NOTIFY_GREEN, 0);
   EXPECT_EQ(m_link->cameras, (std::vector<std::string>{"tv", "in-game"}));
+}
+
+// The line-up holds on the TV view, the overprint away, for as long as the
+// riders wait for the agreed start (loading, ready, clocks: seconds); the
+// agreed start puts it away for the in-game view and the overprint. A page
+// opened again once the start is past goes straight to the race.
+TEST_F(OnlineStartingGrid, TheLineUpHoldsUntilTheAgreedStart) {
+  MakeRace(2);
+  CKD_Layout_EnableDrawThreadsync::SetCounter(1);
+  ZVOLStartingGrid* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  CKD_ZDisplayList* list = page->GetFlashFile()->GetDisplayList();
+  auto lineUpShown = [&](CKD_ZPlacedObj* root) {
+    CKD_ZPlacedObj* lineUp = FindNamed(root, "MOV_lineup");
+    // Drawn only while visible and active.
+    return lineUp && lineUp->IsVisible() && lineUp->IsActive() &&
+           FindNamed(lineUp->GetFirstChild(), "MOV_table") != nullptr;
+  };
+  for (int i = 0; i < 300; ++i) Frame();  // ten seconds of waiting
+  EXPECT_TRUE(page->ShowsLineUp());
+  EXPECT_TRUE(lineUpShown(list->GetUpdateRoot()));
+  EXPECT_TRUE(lineUpShown(list->GetRenderRoot()));
+  EXPECT_EQ(m_link->cameras, std::vector<std::string>{"tv"});
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 0);
+
+  page->OnEvent(m_race->GetManager(), CNetOnlineRaceMng::NOTIFY_START, 0);
+  Frame();
+  Frame();
+  EXPECT_FALSE(page->ShowsLineUp());
+  EXPECT_FALSE(lineUpShown(list->GetUpdateRoot()));
+  EXPECT_FALSE(lineUpShown(list->GetRenderRoot()));
+  EXPECT_EQ(m_link->cameras, (std::vector<std::string>{"tv", "in-game"}));
+  EXPECT_EQ(CKD_Layout_EnableDrawThreadsync::GetCounter(), 1);
+
+  Player().UnloadAll();
+  Frame();
+  // The race (alone here: the other rider is nobody the session knows)
+  // passes its agreed start.
+  m_race->Reset();
+  m_race->StartProcedure();
+  const uint32_t deadline = m_hub.now + 30000;
+  while (m_race->GetManager()->GetSyncState() < CNetOnlineRaceMng::SYNC_WAIT_GREEN && m_hub.now < deadline) {
+    m_hub.now += 17;
+    m_race->UpdateFrame(0.017f, 0.017f);
+    m_hub.Pump();
+  }
+  ASSERT_GE(m_race->GetManager()->GetSyncState(), CNetOnlineRaceMng::SYNC_WAIT_GREEN);
+  m_link->cameras.clear();
+  page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->ShowsLineUp());
+  EXPECT_EQ(m_link->cameras, (std::vector<std::string>{"tv", "in-game"}));
+}
+
+// The start lamps as on the offline grid: at the top of the screen in its
+// middle, clear of the overprint's corners; dark while the riders wait for
+// the agreed start and through the countdown's first part, red from the
+// red light, green from the green light for two seconds, then gone; the
+// same in both copies of the display list. A peer that passes the lights
+// late hears the three in one frame and shows green.
+TEST_F(OnlineStartingGrid, TheStartLampsShowTheCountdownAtTheTopAsOffline) {
+  auto lamps = [](uint32_t argb) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x ", static_cast<unsigned>(argb));
+    return std::string(hex) + hex + hex;
+  };
+  const std::string dark = lamps(0xff3c0a0a), red = lamps(0xffff1e14), green = lamps(0xff14e628);
+  enum EHeard { kStart, kRed, kGreen };
+  const struct {
+    const char* name;
+    std::vector<std::vector<EHeard>> frames;  // what the page hears, frame by frame
+  } cases[] = {
+      {"the countdown", {{kStart}, {kRed}, {kGreen}}},
+      {"the lights passed late", {{kStart, kRed, kGreen}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeRace(2);
+    ZVOLStartingGrid* page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    CKD_ZDisplayList* list = page->GetFlashFile()->GetDisplayList();
+    CKD_ZPlacedObj* lights = FindNamed(list->GetRenderRoot(), "MOV_semaforo");
+    ASSERT_NE(lights, nullptr);
+    const ORV::GVector3& at = lights->GetMatrix().GetTranslation();
+    EXPECT_LT(at.y, 100.0f) << "the lamps sit at the top";
+    EXPECT_NEAR(at.x + 64.0f, 640.0f, 8.0f) << "the lamps sit in the middle";
+    EXPECT_EQ(LampColours(list->GetRenderRoot()), dark);
+    // The line-up's wait may be long: the lamps stay dark through it.
+    for (int i = 0; i < 120; ++i) Frame();
+    EXPECT_EQ(LampColours(list->GetUpdateRoot()), dark);
+    EXPECT_EQ(LampColours(list->GetRenderRoot()), dark);
+    for (const std::vector<EHeard>& heard : c.frames) {
+      for (EHeard h : heard) {
+        if (h == kStart) page->OnEvent(m_race->GetManager(), CNetOnlineRaceMng::NOTIFY_START, 0);
+        if (h == kRed) page->OnEvent(m_link.get(), CRaceOnline::NOTIFY_RED, 0);
+        if (h == kGreen) page->OnEvent(m_link.get(), CRaceOnline::NOTIFY_GREEN, 0);
+      }
+      // The page sends the clip on in one frame; the movie's next frame runs it.
+      Frame();
+      Frame();
+      const std::string& want = heard.back() == kStart ? dark : heard.back() == kRed ? red : green;
+      EXPECT_EQ(LampColours(list->GetUpdateRoot()), want) << heard.back();
+      EXPECT_EQ(LampColours(list->GetRenderRoot()), want) << heard.back();
+    }
+    for (int i = 0; i < 75; ++i) Frame();
+    EXPECT_EQ(LampColours(list->GetUpdateRoot()), "");
+    EXPECT_EQ(LampColours(list->GetRenderRoot()), "");
+    Player().UnloadAll();
+    Frame();
+    ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
+    CKD_RacePageContext::Get().race = nullptr;
+    m_link.reset();
+    m_race.reset();
+  }
 }
 
 }  // namespace

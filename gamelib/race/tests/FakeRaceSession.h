@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/race/INetRaceSession.h"
+#include "gamelib/race/NetRaceLog.h"
 
 namespace nettest {
 
@@ -22,6 +24,12 @@ class FakeRaceSession : public INetRaceSession {
   void RestartTimeSync() override { ++restarts; }
   void ForceCloseConnection() override { closed = true; }
   void OnAllRacersReady() override { ++racersReady; }
+  uint32_t GetReadyWaitMs() const override { return readyWaitMs; }
+  // The host logs why before it drops: the line is kept with the player.
+  void DropPlayer(uint64_t id) override {
+    dropped.push_back(id);
+    dropLines.emplace_back(NetRaceLogLast());
+  }
   bool IsHost() const override { return m_host; }
   bool IsRacing() const override { return true; }
   uint64_t GetHostPlayerId() const override;
@@ -54,6 +62,9 @@ class FakeRaceSession : public INetRaceSession {
   uint32_t rtt = 50;
   int restarts = 0;
   int racersReady = 0;
+  uint32_t readyWaitMs = kDefaultReadyWaitMs;
+  std::vector<uint64_t> dropped;  // players this host sent out of the match
+  std::vector<std::string> dropLines;
   bool closed = false;
   bool gameEnded = false;
   std::vector<uint64_t> spectators;

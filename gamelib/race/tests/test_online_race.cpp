@@ -376,6 +376,60 @@ INSTANTIATE_TEST_SUITE_P(TwoPeers, LateStartTimes,
                            return name;
                          });
 
+// A client that stays connected but never says it is ready, while the
+// race loads (state 3) or once the clocks settle (state 6), holds the host
+// only for the session's ready wait: then the host sends it out of the
+// match, ranks it as left, says so in the log and starts the race alone.
+struct SilentClient {
+  const char* what;
+  int32_t hostState;  // the host's state from which the client's readies are lost
+};
+
+void PrintTo(const SilentClient& c, std::ostream* os) { *os << c.what; }
+
+class ASilentClient : public TwoPeers, public ::testing::WithParamInterface<SilentClient> {};
+
+TEST_P(ASilentClient, HoldsTheHostOnlyForTheReadyWait) {
+  const int32_t state = GetParam().hostState;
+  hub.filter = [&](const nettest::FakeMessage& m) {
+    return !(m.bytes[0] == M::MSG_READY && m.from == kClientId && host.mng()->GetSyncState() >= state);
+  };
+  ASSERT_TRUE(RunUntil([&] { return host.mng()->GetSyncState() == state; }));
+  const uint32_t from = hub.now;
+  const uint32_t wait = host.session->readyWaitMs;
+  ASSERT_TRUE(RunUntil([&] { return hub.now - from >= wait - 100; }, 70.0f));
+  EXPECT_EQ(host.mng()->GetSyncState(), state) << "the host gave up before the wait was over";
+  EXPECT_TRUE(host.session->dropped.empty());
+  EXPECT_TRUE(host.mng()->GetEntry(1)->m_uFlags & CNetRemoteObject::PRESENT);
+
+  ASSERT_TRUE(RunUntil([&] { return !host.session->dropped.empty(); }, 1.0f)) << "the host still waits";
+  EXPECT_EQ(host.session->dropped, std::vector<uint64_t>{kClientId});
+  ASSERT_EQ(host.session->dropLines.size(), 1u);
+  EXPECT_NE(host.session->dropLines[0].find("not ready after 60000 ms"), std::string::npos)
+      << host.session->dropLines[0];
+  EXPECT_FALSE(host.mng()->GetEntry(1)->m_uFlags & CNetRemoteObject::PRESENT);
+  ASSERT_TRUE(RunUntil([&] {
+    return host.race->GetRaceState() == CAbsRace::STATE_RACING && host.mng()->GetSyncState() == M::SYNC_RACING;
+  }, 15.0f));
+  // The bike of the rider sent out ranks as left once the host finishes.
+  FinishLocal(host, 0, 120.0f);
+  ASSERT_TRUE(RunUntil([&] { return host.mng()->GetSyncState() == M::SYNC_GAME_ENDED; }));
+  const auto& standings = host.mng()->GetStandings();
+  ASSERT_EQ(standings.size(), 2u);
+  EXPECT_EQ(standings[1].m_uPlayerId, kClientId);
+  EXPECT_TRUE(standings[1].m_oResult.m_bLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoPeers, ASilentClient,
+                         ::testing::Values(SilentClient{"while the race loads", M::SYNC_HOST_WAIT_READY},
+                                           SilentClient{"while the clocks settle", M::SYNC_SETTLE}),
+                         [](const ::testing::TestParamInfo<SilentClient>& i) {
+                           std::string name = i.param.what;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
+
 // A race world that keeps what it is told to show.
 class ShowingWorld : public NullRaceWorld {
  public:

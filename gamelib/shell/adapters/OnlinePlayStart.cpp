@@ -105,6 +105,7 @@ IKD_OnlineManager* CreateOnlinePlay() {
     return nullptr;
   }
   manager->SetLobbyCountdownMs(parts.settings.lobbyCountdownSeconds * 1000);
+  manager->SetPeerTimeoutMs(parts.settings.peerTimeoutSeconds * 1000);
   // Leaderboards: the statistics reader over the service's storage, its
   // steps on the service's worker.
   parts.statsLink.reset(new OnlineSvc::COLS_StatsStorageLink(system));

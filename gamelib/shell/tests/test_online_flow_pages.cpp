@@ -32,6 +32,7 @@
 #include "gamelib/shell/tests/OnlineFlowPagesFixture.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZTextEntry.h"
 
 namespace {
 
@@ -178,6 +179,8 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
     SCOPED_TRACE(road.name);
     TearDown();
     SetUp();
+    // The leaderboard reads; no service answers here, none fails.
+    Manager().SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase>(new ONLINE::test::FakeStatsReader));
     ASSERT_NO_FATAL_FAILURE(StartAt(road.start));
     if (road.mode) olDatabase.mode = road.mode;
     for (const SStep& step : road.steps) {
@@ -186,6 +189,25 @@ TEST_F(OnlineFlowPages, EveryOnlineMenuPageOpensOnItsMovieWithItsScreen) {
       ASSERT_TRUE(ShowsPage(step.state, step.screen)) << Current();
     }
   }
+}
+
+// The leaderboard page the flow makes (the factory names no manager) reads
+// through the game's online manager and shows what the service answers.
+TEST_F(OnlineFlowPages, TheLeaderboardReadsThroughTheGamesOnlineManager) {
+  auto* reader = new ONLINE::test::FakeStatsReader;
+  Manager().SetStatsReader(std::unique_ptr<NET::CNetStatsManagerBase>(reader));
+  ASSERT_NO_FATAL_FAILURE(StartAt(kGameModeMenu));
+  Press("BTN_leader_board");
+  ASSERT_TRUE(ShowsPage("OnlineStatisticsState", typeid(CKD_ZVOLStatisticsSelectionView))) << Current();
+  Press("BTN_opt00");
+  ASSERT_TRUE(ShowsPage("OnlineStatisticsQuick", typeid(ZVOLStatisticsEloView))) << Current();
+  ASSERT_TRUE(PumpUntil([&] { return !reader->reads.empty(); })) << "the page never read its leaderboard";
+  reader->Answer(ONLINE::test::MakeBoard(1, {{9001, 1800}, {9002, 1650}}, 2));
+  auto* page = static_cast<ZVOLStatisticsEloView*>(Page());
+  ASSERT_TRUE(PumpUntil([&] { return page->Model().GetLast() == 1; }));
+  CKD_ZTextEntry rating;
+  ASSERT_TRUE(page->Elo().GetItemText(1, 3, rating));
+  EXPECT_EQ(std::u16string(rating.GetText()), u"1650");
 }
 
 // Escape on every online page, pressed as a player presses it, leads to a
