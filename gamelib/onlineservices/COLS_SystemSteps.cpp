@@ -257,6 +257,8 @@ COLS_SystemData& COLS_SystemSteps::Data(COLS_System& sys) { return *sys.m_data; 
 
 bool COLS_SystemSteps::Aborted(const COLS_System& sys) { return sys.m_data->abort; }
 
+bool COLS_SystemSteps::LogoutRequested(const COLS_System& sys) { return sys.m_data->logout.state == 1; }
+
 bool COLS_SystemSteps::HasWork(const COLS_System& sys) {
   const int32_t s = sys.m_state;
   return s == kOlsLoggingIn || s == kOlsLoggedIn || s == kOlsRefreshing || s == kOlsSendingCookie ||

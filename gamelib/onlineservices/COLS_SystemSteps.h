@@ -26,6 +26,7 @@ struct COLS_SystemSteps {
   static void QueuePresenceStatus(COLS_System& sys, int32_t status, const char* statusText, const char* locationText);
   static bool HasWork(const COLS_System& sys);
   static bool Aborted(const COLS_System& sys);
+  static bool LogoutRequested(const COLS_System& sys);
 };
 
 }  // namespace OnlineSvc

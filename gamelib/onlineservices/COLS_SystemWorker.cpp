@@ -79,8 +79,25 @@ void COLS_SystemWorker::WorkPass() {
   COLS_SystemSteps::Login(sys);
   COLS_SystemSteps::Browse(sys);
   COLS_SystemSteps::NatCookie(sys);
-  COLS_SystemSteps::Logout(sys);
+  // Shutting the services down would drop a report on its way.
+  if (!HoldLogout()) COLS_SystemSteps::Logout(sys);
   UpdateTasks();
+}
+
+bool COLS_SystemWorker::HoldLogout() {
+  if (!COLS_SystemSteps::LogoutRequested(*m_system)) {
+    m_logoutHeld = false;
+    return false;
+  }
+  ApplyQueue();
+  if (std::none_of(m_tasks.begin(), m_tasks.end(), [](IOLS_Task* t) { return t->HoldsLogout(); })) return false;
+  const uint32_t now = pl::TickCount();
+  if (!m_logoutHeld) {
+    m_logoutHeld = true;
+    m_logoutHeldSince = now;
+    OlsLog("COLS_System: the logout waits for a report on its way\n");
+  }
+  return now - m_logoutHeldSince < kOlsLogoutHoldMs;
 }
 
 void COLS_SystemWorker::QueueTask(IOLS_Task* task, bool add) {

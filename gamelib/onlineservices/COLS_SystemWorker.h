@@ -6,6 +6,7 @@
 // list itself is the worker's alone.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "orv/Thread.h"
@@ -39,6 +40,9 @@ class COLS_SystemWorker {
   void ApplyQueue();
   void UpdateTasks();
   void CleanTasks();
+  // A logout is requested while a listed task holds it, within the hold's
+  // time: the logout step waits a pass.
+  bool HoldLogout();
 
   COLS_System* m_system;
   ORV::CThread m_thread;
@@ -52,6 +56,8 @@ class COLS_SystemWorker {
   };
   std::vector<QueueEntry> m_queue;
   std::vector<IOLS_Task*> m_tasks;
+  bool m_logoutHeld = false;
+  uint32_t m_logoutHeldSince = 0;
 };
 
 }  // namespace OnlineSvc

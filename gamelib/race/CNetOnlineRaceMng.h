@@ -217,6 +217,10 @@ class CNetOnlineRaceMng : public IObject, public INetRaceMessageListener, public
   void SortStandings(bool qualifyingOrder);
   void BroadcastStandings();
   SNetRaceResult ResultOfVehicle(int32_t index, bool left) const;
+  // A remote rider's finish is his owner's: once the replica here has
+  // crossed the line and the owner's result is in, whichever came first,
+  // the replica's record holds the owner's times, as on every peer.
+  void TakeOwnerTimes(int32_t index, const SNetRaceResult& result);
   // The database's online race kind keeps the rider's result of entry index.
   void StoreRiderResult(int32_t index);
 

@@ -115,6 +115,7 @@ void CNetOnlineRaceMng::OnVehicleFinished(int32_t index) {
     if (e->m_uFlags & CNetRemoteObject::WAIT_REPLICA) {
       e->ResetFlags(CNetRemoteObject::WAIT_REPLICA);
       e->AddFlags(CNetRemoteObject::FINISHED);
+      TakeOwnerTimes(index, e->m_oResult);
     } else if (m_bFinishTimeoutSeen && m_bIsHost) {
       AddStanding(e->m_uPlayerId, ResultOfVehicle(index, false));
       e->ResetFlags(CNetRemoteObject::WAIT_REPLICA);
@@ -158,11 +159,24 @@ void CNetOnlineRaceMng::OnResultMessage(NET::BitStream& s, uint64_t sender) {
   e.ResetFlags(CNetRemoteObject::WAIT_OWNER);
   r.m_bLeft = !(e.m_uFlags & CNetRemoteObject::PRESENT);
   e.m_oResult = r;
+  TakeOwnerTimes(index, r);
   if (e.m_pVehicle) {
     if (CKD_PlayComponent* play = e.m_pVehicle->GetPlayComponent())
       play->m_cStatusFlags = static_cast<uint8_t>((play->m_cStatusFlags & ~0x2u) | (r.m_bResult1 ? 0x2u : 0u));
   }
   if (m_bIsHost) AddStanding(e.m_uPlayerId, r);
+}
+
+void CNetOnlineRaceMng::TakeOwnerTimes(int32_t index, const SNetRaceResult& result) {
+  // Until the replica here has crossed the line its own laps go on (the
+  // wait for it ends in ForceVehicleFinish, which takes the same values).
+  SKD_RaceVehicleData* d = m_pRace ? m_pRace->VehicleData(index) : nullptr;
+  if (!d || !d->m_poTimes || !d->m_poTimes->m_uFinished || d->m_poTimes->m_uLeft) return;
+  SKD_RaceTimeRecord& t = *d->m_poTimes;
+  t.m_fRaceTime = result.m_fRaceTime;
+  t.m_fBestLap = t.m_fKeptBestLap = result.m_fBestLap;
+  t.m_iLaps = result.m_iLaps;
+  StoreRiderResult(index);
 }
 
 void CNetOnlineRaceMng::OnBestLapMessage(NET::BitStream& s, uint64_t sender) {

@@ -35,6 +35,7 @@
 // The password is read from standard input (one line).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -58,6 +59,7 @@
 #include "gamelib/onlineservices/link/COLS_CompetitionLink.h"
 #include "gamelib/onlineservices/link/COLS_MatchMakerLink.h"
 #include "gamelib/onlineservices/presence/PresenceConnection.h"
+#include "gamelib/onlineservices/util/OlsLog.h"
 #include "gamelib/onlineservices/util/OlsUniqueId.h"
 #include "gamelib/online/screens/CKD_ZVOLLobbyBase.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
@@ -269,6 +271,11 @@ bool OnlinePlay::LeaveAndLogOut(OnlineSvc::COLS_System* system) {
   // A rated race's report goes out on the service's worker; logging out
   // first would drop it.
   if (m_o.account && !Step("reports sent", [&] { return m_competition->GetReportTaskCount() == 0; })) return false;
+  if (m_o.account && m_competition->GetReportsFailed() != 0) {
+    std::printf("FAILED: %zu of %zu statistics reports failed\n", m_competition->GetReportsFailed(),
+                m_competition->GetReportsQueued());
+    return false;
+  }
   m_manager->Logout();
   return Step("logged out", [&] { return system->GetState() == OnlineSvc::kOlsIdle; });
 }
@@ -391,6 +398,12 @@ int OnlinePlay::Play(bool host) {
       return 1;
     }
     std::printf("race over\n");
+    // A rated race's host reports it at the race's end (a guest's report
+    // counts for nothing and may be cut short by the host's end).
+    if (m_o.account && host && m_competition->GetReportsQueued() == 0) {
+      std::printf("FAILED: the race's end queued no statistics report\n");
+      return 1;
+    }
   } else if (!FakeRace(host, race, inbox)) {
     return 1;
   }
@@ -596,8 +609,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::getline(std::cin, o.password);
-  // NET_TRACE=1 shows the matchmaker's diagnostic texts.
-  if (std::getenv("NET_TRACE")) NET::SetNetTraceHook([](const char* text) { std::fputs(text, stderr); });
+  // NET_TRACE=1 shows the matchmaker's diagnostic texts and the online
+  // services' log, a line each.
+  if (std::getenv("NET_TRACE")) {
+    NET::SetNetTraceHook([](const char* text) { std::fputs(text, stderr); });
+    OnlineSvc::OlsSetLogSink([](const char* text) {
+      const size_t n = std::strlen(text);
+      std::fprintf(stderr, n && text[n - 1] == '\n' ? "%s" : "%s\n", text);
+    });
+  }
   OnlinePlay play(o);
   return play.Run();
 }

@@ -89,7 +89,10 @@ void COLS_CompetitionLink::AddTask(NET::INetWorkerTask* task) {
   if (!task) return;
   {
     std::lock_guard<std::mutex> g(m_taskLock);
-    if (std::find(m_oTasks.begin(), m_oTasks.end(), task) == m_oTasks.end()) m_oTasks.push_back(task);
+    if (std::find(m_oTasks.begin(), m_oTasks.end(), task) == m_oTasks.end()) {
+      m_oTasks.push_back(task);
+      if (task->IsAutoDelete()) ++m_uReportsQueued;
+    }
   }
   if (m_poSystem && !m_bTaskAdded) {
     m_poSystem->AddTask(this);
@@ -124,6 +127,16 @@ size_t COLS_CompetitionLink::GetReportTaskCount() const {
       std::count_if(m_oTasks.begin(), m_oTasks.end(), [](const NET::INetWorkerTask* t) { return t->IsAutoDelete(); }));
 }
 
+size_t COLS_CompetitionLink::GetReportsQueued() const {
+  std::lock_guard<std::mutex> g(m_taskLock);
+  return m_uReportsQueued;
+}
+
+size_t COLS_CompetitionLink::GetReportsFailed() const {
+  std::lock_guard<std::mutex> g(m_taskLock);
+  return m_uReportsFailed;
+}
+
 int COLS_CompetitionLink::Update() {
   std::lock_guard<std::mutex> g(m_taskLock);
   for (size_t i = 0; i < m_oTasks.size();) {
@@ -135,7 +148,10 @@ int COLS_CompetitionLink::Update() {
       ++i;
       continue;
     }
-    if (r == kOlsTaskFailed) OlsLog("COLS_CompetitionLink: a statistics report failed\n");
+    if (r == kOlsTaskFailed) {
+      OlsLog("COLS_CompetitionLink: a statistics report failed\n");
+      ++m_uReportsFailed;
+    }
     m_oTasks.erase(m_oTasks.begin() + static_cast<std::ptrdiff_t>(i));
     {
       std::lock_guard<std::mutex> calls(m_callLock);

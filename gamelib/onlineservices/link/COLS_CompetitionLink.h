@@ -75,10 +75,16 @@ class COLS_CompetitionLink : public NET::ICompetitionService, public IOLS_Task {
 
   // One worker pass over the listed tasks.
   int Update() override;
+  // A report still on its way holds the system's logout.
+  bool HoldsLogout() override { return GetReportTaskCount() != 0; }
   size_t GetTaskCount() const;
   // The tasks the link deletes when they finish (the reports) still
   // running: a report is out once its count is back to 0.
   size_t GetReportTaskCount() const;
+  // The reports handed to the link so far, and those of them that failed
+  // (refused, or the service not reached).
+  size_t GetReportsQueued() const;
+  size_t GetReportsFailed() const;
 
   struct Call;
   // Ends a call with its answer (the competition client's callback).
@@ -102,6 +108,8 @@ class COLS_CompetitionLink : public NET::ICompetitionService, public IOLS_Task {
   bool m_bTaskAdded = false;
   mutable std::mutex m_taskLock;
   std::vector<NET::INetWorkerTask*> m_oTasks;
+  size_t m_uReportsQueued = 0;
+  size_t m_uReportsFailed = 0;
   std::mutex m_reportLock;
   std::map<int, Report> m_oReports;
   int m_iNextReport = 0;

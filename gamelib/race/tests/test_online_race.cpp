@@ -271,6 +271,54 @@ TEST_F(TwoPeers, BothFinishWithTheSameStandings) {
   EXPECT_TRUE(client.race->IsRaceKindTold());
 }
 
+// A replica crosses the line by its own simulation, a little off its
+// owner's crossing (corrections come late on a slow link or machine); the
+// owner's result may come before that crossing or after it. Either way
+// the replica's record ends with the owner's times, so both peers show
+// every bike with the same time.
+class FinishOrder : public TwoPeers, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FinishOrder, AReplicaEndsWithItsOwnersTimes) {
+  const bool replicaFirst = GetParam();
+  ASSERT_TRUE(RunUntil([&] { return Racing(); }));
+  struct Bike {
+    Peer& owner;
+    Peer& replica;
+    int index;
+    float time;
+  } bikes[] = {{client, host, 1, 95.5f}, {host, client, 0, 101.25f}};
+  for (const Bike& b : bikes) {
+    SCOPED_TRACE(b.index);
+    if (replicaFirst) {
+      FinishLocal(b.replica, b.index, b.time + 0.12f);
+      FinishLocal(b.owner, b.index, b.time);
+      hub.Pump();
+    } else {
+      FinishLocal(b.owner, b.index, b.time);
+      hub.Pump();
+      ASSERT_TRUE(b.replica.mng()->GetEntry(b.index)->Has(CNetRemoteObject::WAIT_REPLICA));
+      FinishLocal(b.replica, b.index, b.time + 0.12f);
+    }
+  }
+  ASSERT_TRUE(RunUntil([&] {
+    return host.mng()->GetSyncState() == M::SYNC_GAME_ENDED && client.mng()->GetSyncState() == M::SYNC_GAME_ENDED;
+  }));
+  for (const Bike& b : bikes) {
+    SCOPED_TRACE(b.index);
+    const SKD_RaceTimeRecord& owner = *b.owner.race->VehicleData(b.index)->m_poTimes;
+    const SKD_RaceTimeRecord& replica = *b.replica.race->VehicleData(b.index)->m_poTimes;
+    EXPECT_FLOAT_EQ(owner.m_fRaceTime, b.time);
+    EXPECT_EQ(replica.m_fRaceTime, owner.m_fRaceTime);
+    EXPECT_EQ(replica.m_fBestLap, owner.m_fBestLap);
+    EXPECT_EQ(replica.m_iLaps, owner.m_iLaps);
+  }
+  EXPECT_EQ(host.mng()->GetStandings()[0].m_uPlayerId, kClientId);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoPeers, FinishOrder, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "the_replica_crosses_first" : "the_owners_result_comes_first");
+});
+
 // The online race kind is told of the race's end with the agreed standings
 // already in its list: it scores them (an online championship's points).
 TEST_F(TwoPeers, TheRaceKindTakesTheAgreedStandings) {

@@ -437,6 +437,14 @@ TEST_F(StandInStatsTest, TheGamesReportThroughTheCompetitionLinkRatesTheRace) {
   EXPECT_GT(service->Stats().Value(static_cast<int32_t>(winnerId), kStatsColumn), standin::StandInStats::kInitialRating);
   EXPECT_LT(service->Stats().Value(static_cast<int32_t>(loserId), kStatsColumn), standin::StandInStats::kInitialRating);
   EXPECT_EQ(service->Stats().Value(static_cast<int32_t>(loserId), "NUM_GAMES_PLAYED"), 1);
+  // A connection reports once: the service refuses a second report, and
+  // the link counts it failed.
+  report(guest, false, {arbitrated[1]});
+  EXPECT_EQ(service->Stats().ReportsAccepted(), 2);
+  EXPECT_EQ(guest.GetReportsQueued(), 2u) << "the staying task is no report";
+  EXPECT_EQ(guest.GetReportsFailed(), 1u);
+  EXPECT_EQ(host.GetReportsQueued(), 1u);
+  EXPECT_EQ(host.GetReportsFailed(), 0u);
   host.RemoveTask(&staying);
   guest.RemoveTask(&staying);
 }

@@ -509,6 +509,31 @@ TEST_F(SystemTest, AutoDeleteTaskStillRunningIsDestroyedWhenWorkEnds) {
   ASSERT_TRUE(Pump([&] { return destroyed == 1; }));
 }
 
+// A report on its way holds a logout: the services stay up and the task
+// goes on being stepped until it lets go.
+TEST_F(SystemTest, ALogoutWaitsForATaskThatHoldsIt) {
+  LoginAnonymously();
+  struct Holding : IOLS_Task {
+    std::atomic<int> updates{0};
+    std::atomic<bool> holding{true};
+    int Update() override {
+      ++updates;
+      return kOlsTaskRunning;
+    }
+    bool HoldsLogout() override { return holding; }
+  } task;
+  sys->AddTask(&task);
+  ASSERT_TRUE(Pump([&] { return task.updates >= 1; }));
+  ASSERT_EQ(sys->Logout(), kOlsStarted);
+  const int atLogout = task.updates;
+  ASSERT_TRUE(Pump([&] { return task.updates >= atLogout + 3; }));
+  EXPECT_FALSE(log.Saw(kOlsEventLoggedOut));
+  EXPECT_EQ(sys->GetState(), kOlsLoggingOut);
+  task.holding = false;
+  ASSERT_TRUE(Pump([&] { return log.Saw(kOlsEventIdle); }));
+  sys->RemoveTask(&task);
+}
+
 TEST_F(SystemTest, DestroyingWhileLoggedInEndsTheWorker) {
   LoginAnonymously();
   std::atomic<int> updates{0}, destroyed{0};
