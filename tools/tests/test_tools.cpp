@@ -1192,6 +1192,8 @@ struct FullFieldCase {
   int maxFalls;
 };
 
+void PrintTo(const FullFieldCase& c, std::ostream* os) { *os << c.track << " seed " << c.seed; }
+
 class RacesimFullField : public Tools, public ::testing::WithParamInterface<FullFieldCase> {};
 
 TEST_P(RacesimFullField, ClassifiesEveryRider) {
