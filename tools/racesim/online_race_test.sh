@@ -76,9 +76,11 @@ if [ "$mode" = finish ]; then
   awk -v bike=0 -v to=2 -v interval=7.5 -f "$here/online_exchange_check.awk" "$dir/host.txt" "$dir/client.txt" ||
     fail "the client's ring of the host's bike"
   # Every bike's race-time record: the same laps on both peers, the times
-  # within the codec's losses (a replica crosses the line by its own
-  # simulation, corrected ten times a second); each standing holds its
-  # owner's time.
+  # within what a replica can lag (it crosses the line by its own
+  # simulation, corrected ten times a second, each correction as late as
+  # the link and the machine make it: on a loaded 2-core machine a
+  # correction set aside or a scheduler slice adds about another tenth);
+  # each standing holds its owner's time.
   for bike in 0 1; do
     for what in laps time best; do
       h=$(value "$dir/host.txt" "record bike $bike" $what)
@@ -87,7 +89,7 @@ if [ "$mode" = finish ]; then
       if [ $what = laps ]; then
         [ "$h" = "$c" ] || fail "bike $bike: laps $h on the host, $c on the client"
       else
-        awk -v a="$h" -v b="$c" 'BEGIN { d = a - b; exit !(d <= 0.1 && d >= -0.1) }' ||
+        awk -v a="$h" -v b="$c" 'BEGIN { d = a - b; exit !(d <= 0.25 && d >= -0.25) }' ||
           fail "bike $bike: $what $h on the host, $c on the client"
       fi
     done

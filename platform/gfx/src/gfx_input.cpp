@@ -46,18 +46,21 @@ struct InputState {
   // Kept from the events (main thread).
   uint8_t keys[kInputKeyCount]{};
   uint8_t buttons[8]{};
-  // Keys and buttons that went down since the reader last read them: a tap
+  // Presses of keys and buttons the reader has not been shown yet: a tap
   // whose press and release both fall between two reads still reads
-  // pressed once. The reader clears what it was shown (the snapshot's
-  // copy), so a press that comes after the snapshot waits for the next.
-  uint8_t keysLatched[kInputKeyCount]{};
-  uint8_t buttonsLatched[8]{};
+  // pressed once, and two taps read as two presses (PublishControl).
+  uint8_t keyTaps[kInputKeyCount]{};
+  uint8_t buttonTaps[8]{};
   int32_t moveX = 0, moveY = 0, moveZ = 0;
-  // Published by SnapshotInput.
+  // Published by SnapshotInput; a read takes the taps the snapshot showed
+  // (a press that comes after the snapshot waits for the next).
   uint8_t publishedKeys[kInputKeyCount]{};
-  uint8_t publishedKeysLatched[kInputKeyCount]{};
-  uint8_t publishedButtonsLatched[8]{};
+  bool publishedKeyTaps[kInputKeyCount]{};
+  bool publishedButtonTaps[8]{};
   InputMouse publishedMouse{};
+  // What the reader last read of each key and button.
+  uint8_t keysRead[kInputKeyCount]{};
+  uint8_t buttonsRead[8]{};
   int32_t cursorX = -1, cursorY = -1;
   bool cursorRead = false;
   Controller pads[kInputPadUsers];
@@ -267,6 +270,32 @@ void SendMotors(InputState& s) {
     }
 }
 
+// A press the reader has not been shown yet (saturating: a burst longer
+// than this within one frame is not a person's).
+void AddTap(uint8_t& taps) {
+  if (taps < 15) ++taps;
+}
+
+// The state a snapshot shows of one key or button. A press not yet shown
+// reads pressed; when the reader saw the control down in its last read,
+// the snapshot first shows it up, so the next press is a new press to the
+// reader: two taps between two frames read as two presses, one frame
+// apart, and a release and press again while held is not lost.
+uint8_t PublishControl(uint8_t held, uint8_t taps, uint8_t lastRead, bool* showsTap) {
+  *showsTap = false;
+  if (!taps) return held;
+  if (lastRead) return 0;
+  *showsTap = true;
+  return 0x80;
+}
+
+// A read of what a snapshot showed: the tap it showed is taken.
+void TakeControl(uint8_t shown, uint8_t& taps, uint8_t& lastRead, bool& showedTap) {
+  if (showedTap && taps) --taps;
+  showedTap = false;
+  lastRead = shown;
+}
+
 }  // namespace
 
 void ObserveInputEvent(const SDL_Event& e) {
@@ -280,7 +309,7 @@ void ObserveInputEvent(const SDL_Event& e) {
       if (code >= 0) {
         s.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
         // The window system's repeats of a held key are no new press.
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) s.keysLatched[code] = 0x80;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) AddTap(s.keyTaps[code]);
       }
       break;
     }
@@ -289,7 +318,7 @@ void ObserveInputEvent(const SDL_Event& e) {
       const int index = MouseButtonIndex(e.button.button);
       if (index >= 0) {
         s.buttons[index] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
-        if (e.type == SDL_MOUSEBUTTONDOWN) s.buttonsLatched[index] = 0x80;
+        if (e.type == SDL_MOUSEBUTTONDOWN) AddTap(s.buttonTaps[index]);
       }
       break;
     }
@@ -307,8 +336,8 @@ void ObserveInputEvent(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         std::memset(s.keys, 0, sizeof s.keys);
         std::memset(s.buttons, 0, sizeof s.buttons);
-        std::memset(s.keysLatched, 0, sizeof s.keysLatched);
-        std::memset(s.buttonsLatched, 0, sizeof s.buttonsLatched);
+        std::memset(s.keyTaps, 0, sizeof s.keyTaps);
+        std::memset(s.buttonTaps, 0, sizeof s.buttonTaps);
       }
       break;
     default:
@@ -331,13 +360,15 @@ bool StartInput(std::string* error) {
   s.haptics = s.controllers && SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   std::memset(s.keys, 0, sizeof s.keys);
   std::memset(s.buttons, 0, sizeof s.buttons);
-  std::memset(s.keysLatched, 0, sizeof s.keysLatched);
-  std::memset(s.buttonsLatched, 0, sizeof s.buttonsLatched);
+  std::memset(s.keyTaps, 0, sizeof s.keyTaps);
+  std::memset(s.buttonTaps, 0, sizeof s.buttonTaps);
   s.moveX = s.moveY = s.moveZ = 0;
   std::memset(s.publishedKeys, 0, sizeof s.publishedKeys);
-  std::memset(s.publishedKeysLatched, 0, sizeof s.publishedKeysLatched);
-  std::memset(s.publishedButtonsLatched, 0, sizeof s.publishedButtonsLatched);
+  std::memset(s.publishedKeyTaps, 0, sizeof s.publishedKeyTaps);
+  std::memset(s.publishedButtonTaps, 0, sizeof s.publishedButtonTaps);
   s.publishedMouse = InputMouse{};
+  std::memset(s.keysRead, 0, sizeof s.keysRead);
+  std::memset(s.buttonsRead, 0, sizeof s.buttonsRead);
   s.cursorX = s.cursorY = -1;
   s.cursorRead = false;
   s.starts = 1;
@@ -379,10 +410,10 @@ void SnapshotInput() {
     ReadPads(s);
     SendMotors(s);
   }
-  for (int code = 0; code < kInputKeyCount; ++code) s.publishedKeys[code] = s.keys[code] | s.keysLatched[code];
-  for (int b = 0; b < 8; ++b) s.publishedMouse.buttons[b] = s.buttons[b] | s.buttonsLatched[b];
-  std::memcpy(s.publishedKeysLatched, s.keysLatched, sizeof s.keysLatched);
-  std::memcpy(s.publishedButtonsLatched, s.buttonsLatched, sizeof s.buttonsLatched);
+  for (int code = 0; code < kInputKeyCount; ++code)
+    s.publishedKeys[code] = PublishControl(s.keys[code], s.keyTaps[code], s.keysRead[code], &s.publishedKeyTaps[code]);
+  for (int b = 0; b < 8; ++b)
+    s.publishedMouse.buttons[b] = PublishControl(s.buttons[b], s.buttonTaps[b], s.buttonsRead[b], &s.publishedButtonTaps[b]);
   s.publishedMouse.x += s.moveX;
   s.publishedMouse.y += s.moveY;
   s.publishedMouse.z += s.moveZ;
@@ -403,8 +434,8 @@ bool ReadInputKeys(uint8_t keys[kInputKeyCount]) {
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.starts) return false;
   std::memcpy(keys, s.publishedKeys, kInputKeyCount);
-  for (int code = 0; code < kInputKeyCount; ++code) s.keysLatched[code] &= static_cast<uint8_t>(~s.publishedKeysLatched[code]);
-  std::memset(s.publishedKeysLatched, 0, sizeof s.publishedKeysLatched);
+  for (int code = 0; code < kInputKeyCount; ++code)
+    TakeControl(s.publishedKeys[code], s.keyTaps[code], s.keysRead[code], s.publishedKeyTaps[code]);
   return true;
 }
 
@@ -414,8 +445,8 @@ bool ReadInputMouse(InputMouse* out) {
   if (!s.starts || !out) return false;
   *out = s.publishedMouse;
   s.publishedMouse.x = s.publishedMouse.y = s.publishedMouse.z = 0;
-  for (int b = 0; b < 8; ++b) s.buttonsLatched[b] &= static_cast<uint8_t>(~s.publishedButtonsLatched[b]);
-  std::memset(s.publishedButtonsLatched, 0, sizeof s.publishedButtonsLatched);
+  for (int b = 0; b < 8; ++b)
+    TakeControl(s.publishedMouse.buttons[b], s.buttonTaps[b], s.buttonsRead[b], s.publishedButtonTaps[b]);
   return true;
 }
 

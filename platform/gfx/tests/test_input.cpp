@@ -150,6 +150,42 @@ TEST_F(InputLayer, ATapReadsPressedOnceHoweverTheSnapshotsFall) {
   EXPECT_EQ(keys[0], 0);
 }
 
+// Two taps of one key between two frames (Down, Down on a menu at a low
+// frame rate) read as two presses, one frame apart; so does letting go of
+// a held key and pressing it again between two frames.
+TEST_F(InputLayer, EveryTapBetweenTwoReadsIsAPressOfItsOwn) {
+  uint8_t keys[kInputKeyCount];
+  InputMouse mouse;
+  auto frames = [&](int count) {
+    InputEvent e;
+    while (PollEvent(&e)) {
+    }
+    std::string seen;
+    for (int i = 0; i < count; ++i) {
+      SnapshotInput();
+      EXPECT_TRUE(ReadInputKeys(keys));
+      EXPECT_TRUE(ReadInputMouse(&mouse));
+      seen += keys[0] ? (mouse.buttons[0] ? 'B' : 'k') : (mouse.buttons[0] ? 'm' : '.');
+    }
+    return seen;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return ReadInputKeys(keys) && keys[0] == 0; }));
+  for (int taps = 0; taps < 3; ++taps) {
+    ASSERT_TRUE(pl::testing::PushKey("ESCAPE", true));
+    ASSERT_TRUE(pl::testing::PushKey("ESCAPE", false));
+    ASSERT_TRUE(pl::testing::PushMouseButton(1, true));
+    ASSERT_TRUE(pl::testing::PushMouseButton(1, false));
+  }
+  EXPECT_EQ(frames(7), "B.B.B..");
+  ASSERT_TRUE(pl::testing::PushKey("ESCAPE", true));
+  EXPECT_EQ(frames(2), "kk") << "held";
+  ASSERT_TRUE(pl::testing::PushKey("ESCAPE", false));
+  ASSERT_TRUE(pl::testing::PushKey("ESCAPE", true));
+  EXPECT_EQ(frames(3), ".kk") << "let go and pressed again while held";
+  ASSERT_TRUE(pl::testing::PushKey("ESCAPE", false));
+  EXPECT_EQ(frames(1), ".");
+}
+
 TEST_F(InputLayer, CommonLayoutPadButtonsSticksTriggersAndRumble) {
   VirtualDevice* pad = Keep(VirtualDevice::AttachPad());
   ASSERT_NE(pad, nullptr);
