@@ -91,7 +91,7 @@ function(orv_tests comp)
   endif()
   add_executable(${comp}_tests ${srcs})
   target_link_libraries(${comp}_tests PRIVATE ${comp} ${A_LIBS} GTest::gtest_main GTest::gmock)
-  target_compile_options(${comp}_tests PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+  orv_test_program(${comp}_tests)
   # In a unity build a test program's sources batch like any other, so a
   # file-local name (a fixture, a helper) is unique across its tests/ folder
   # (cmake/UnityAlone.cmake lists the few compiled alone).
@@ -100,6 +100,47 @@ function(orv_tests comp)
   set_tests_properties(${comp} PROPERTIES ENVIRONMENT "ORV_TEST_BIN=${CMAKE_BINARY_DIR}/bin;ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp")
   if(A_COST)
     set_tests_properties(${comp} PROPERTIES COST ${A_COST})
+  endif()
+endfunction()
+
+# orv_test_program(<target>): the compile options of a test program's own
+# sources (ORV_TEST_COMPILE_OPTIONS) and, with ORV_TEST_PCH on, the test
+# header set (cmake/TestPch.h: GoogleTest, GoogleMock and the standard
+# headers the tests use) precompiled once and force-included in each of its
+# sources. Every test program shares the one precompiled header: it needs
+# the same code-generation flags as the holder (below), and -Winvalid-pch
+# (with -Werror) stops the build where it would be refused.
+function(orv_test_program target)
+  target_compile_options(${target} PRIVATE ${ORV_TEST_COMPILE_OPTIONS})
+  if(NOT ORV_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET orv_test_pch)
+    # The holder compiles the header as a program's source is compiled
+    # (position-independent executable code, the tests' options, what
+    # GoogleTest's targets define) and nothing else.
+    add_library(orv_test_pch OBJECT ${CMAKE_BINARY_DIR}/orv_empty.cpp)
+    set_target_properties(orv_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(orv_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} ${ORV_TEST_COMPILE_OPTIONS})
+    target_link_libraries(orv_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_compile_definitions(orv_test_pch PRIVATE _REENTRANT)
+    target_precompile_headers(orv_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TestPch.h)
+    _orv_pch_ccache(orv_test_pch)
+  endif()
+  # SDL's compile flags define _REENTRANT (a test program that links it gets
+  # them); the standard headers test it, so the header is made, and used,
+  # with it everywhere (glibc gives it no meaning of its own).
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  target_precompile_headers(${target} REUSE_FROM orv_test_pch)
+  _orv_pch_ccache(${target})
+endfunction()
+
+# The compiler cache serves a source compiled with a precompiled header only
+# when told to overlook the header's macros and time stamps.
+function(_orv_pch_ccache target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
   endif()
 endfunction()
 

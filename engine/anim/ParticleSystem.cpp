@@ -133,7 +133,8 @@ IVertexBuffer* CParticleSystem::CreateVertexBuffer(unsigned classId, unsigned co
 
 eParticleSystemResult CParticleSystem::Initialize(unsigned emitters, unsigned particles, unsigned buffers,
                                                   const TString<char>& effect, const ITexture& texture,
-                                                  const ParticleShape* shape, bool sharedRange) {
+                                                  const ParticleShape* shape, bool sharedRange,
+                                                  unsigned materialClass) {
   if (m_bInitialized || particles == 0 || particles > (1u << 24)) return eParticleSystem_Failure;
   ParticleShape quad;
   if (!shape) {
@@ -170,7 +171,7 @@ eParticleSystemResult CParticleSystem::Initialize(unsigned emitters, unsigned pa
   m_pMesh = CMeshManager::Create();
   if (!m_pMesh) return fail();
   m_pMesh->SetName(TString<char>("ParticleMesh"));
-  CMaterial* created = CMaterialManager::Create(ClassId::CParticleEffectMaterial);
+  CMaterial* created = CMaterialManager::Create(materialClass);
   IParticleMaterial* material = dynamic_cast<IParticleMaterial*>(created);
   if (!material) {
     if (created) created->Release();

@@ -63,13 +63,15 @@ class ORV_API CParticleSystem : public CObject3d {
   static CObject3d* Create();
 
   // Sizes the pools (the count padded to a multiple of 64) and builds the
-  // mesh with its material. Answers failure, leaving the system as it was,
-  // when called twice, when the shape has fewer than three positions or
-  // more than 16-bit indices can reach in a batch, or when an allocation or
-  // a class look-up fails.
+  // mesh with its material: a particle material of the class given (the
+  // generic one unless told), the effect loaded into it. Answers failure,
+  // leaving the system as it was, when called twice, when the shape has
+  // fewer than three positions or more than 16-bit indices can reach in a
+  // batch, or when an allocation or a class look-up fails (a class that is
+  // no particle material among them).
   eParticleSystemResult Initialize(unsigned emitters, unsigned particles, unsigned buffers,
                                    const TString<char>& effect, const ITexture& texture, const ParticleShape* shape,
-                                   bool sharedRange);
+                                   bool sharedRange, unsigned materialClass = ClassId::CParticleEffectMaterial);
   // Gives the emitter its slot range and a reference; failure (nothing
   // changes) for null, before Initialize or when the list cannot grow.
   eParticleSystemResult AddEmitter(CPointEmitter* emitter);

@@ -76,7 +76,7 @@ struct SKD_VehicleRealism {
   uint8_t m_bHelp;             // 1
   uint8_t m_bBrakeJoin;        // 2: rear brake follows a stronger front brake
   uint8_t m_bNoWobble;         // 3
-  uint8_t m_uByte4;            // 4
+  uint8_t m_bSteeringAssist;   // 4: read by the rider's pilot, which rides the line for him
   uint8_t m_bTyreModel;        // 5: heat and wear simulated
   uint8_t m_uByte6;            // 6
   uint8_t m_bTractionControl;  // 7

@@ -49,6 +49,16 @@ void CKD_ZNavigationObj::SetName(const char* name) {
   CKD_ZPlacedObj::SetName(name);
 }
 
+void CKD_ZNavigationObj::SetShortcutFocusable(bool focusable) {
+  if (!m_bShortcut || m_bNavigable == focusable) return;
+  m_bNavigable = focusable;
+  MarkDirty();
+  if (m_poManager) {
+    m_poManager->InvalidateAll(GetBuffer());
+    if (!focusable) m_poManager->DropObject(this);
+  }
+}
+
 void CKD_ZNavigationObj::SetState(uint8_t state) {
   if (!m_bEnabled) ORV::Report("CKD_ZNavigationObj::SetState: This Button is disabled! This operation is not valid!");
   m_uState = m_uPreviousState = state;

@@ -5,7 +5,8 @@
 // searched again when the page's layout changes. Names beginning with
 // "DEFAULT_" mark the page's default focus (the prefix is dropped); names
 // then beginning with "PCBTN_" are shortcut buttons that only their keys
-// press.
+// press, unless the page lets them take the focus as well (a page whose
+// only buttons are its bottom bar shows which one confirm presses).
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,9 @@ class CKD_ZNavigationObj : public CKD_ZPlacedObj {
   void SetShownState(uint8_t state) { m_uShown = state; }
   bool IsNavigable() const { return m_bNavigable && m_bEnabled; }
   bool IsShortcut() const { return m_bShortcut; }
+  // A shortcut that also takes the focus (and confirm presses it there);
+  // the next name given to the object sets it back.
+  void SetShortcutFocusable(bool focusable);
   bool IsDefault() const { return m_iDefault == 0; }
   // Visible and active up its parent chain.
   bool IsAvailable() const;

@@ -36,7 +36,9 @@
 // With --brake-at SECONDS the human entry leaves the autopilot at that
 // race time and locks its rear brake; a rendered run then tells what marks
 // the bike left. --no-particles turns the graphics settings' particle
-// switch off: no bike emits smoke, dust or spray.
+// switch off: no bike emits smoke, dust or spray. With --throttle the human
+// entry never takes the autopilot: its rider holds the throttle from the
+// grid and nothing else, and rides on his realism options' assists.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +94,7 @@ struct SimOptions {
   bool particles = true;         // the graphics settings' particle switch
   float brakeAt = -1.0f;         // race time the human brakes hard; < 0 never
   int slot = 1;                  // the human entry's grid slot, from 1
+  bool throttle = false;         // the human holds the throttle, no autopilot
   int recover = -1;              // with render: this bike recovers from a fall in the frame
   float renderAt = 3.0f;
   unsigned width = 320, height = 180;
@@ -189,15 +192,18 @@ class FallReport {
   bool m_abDown[CAbsRace::kMaxVehicles] = {};
 };
 
-// The human's controls once off the autopilot: nothing, or the rear brake
-// locked.
+// The human's controls off the autopilot: nothing, the rear brake locked,
+// or the throttle held.
 class NoInput : public IKD_RaceInput {
  public:
-  enum { kRearBrake = 7 };
+  enum { kThrottle = 0, kRearBrake = 7 };
   int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
   int32_t GetPhysicalDevice(int32_t) override { return -1; }
-  int32_t GetAction(int32_t, int32_t action) override { return m_bBraking && action == kRearBrake ? 127 : 0; }
+  int32_t GetAction(int32_t, int32_t action) override {
+    return (m_bBraking && action == kRearBrake) || (m_bThrottle && action == kThrottle) ? 127 : 0;
+  }
   bool m_bBraking = false;
+  bool m_bThrottle = false;
 };
 
 // The rider by his race number.
@@ -273,6 +279,7 @@ int RunRaceSim(const SimOptions& o) {
   SetSimulationFrequency(60.0f);
   SetCurrentRaceParameters(p);
   NoInput input;
+  input.m_bThrottle = o.human && o.throttle;
   CAbsRace* race = CreateRace(&input);
   if (!race) {
     std::fprintf(stderr, "racesim: the race cannot be made\n");
@@ -341,7 +348,7 @@ int RunRaceSim(const SimOptions& o) {
   static FallReport fallReport;
   for (; frame < frames && race->GetRaceState() != CAbsRace::STATE_FINISHED && !playedOut(); ++frame) {
     race->SetAwaitedTrigger();
-    if (o.human && !autopilot && !input.m_bBraking && race->GetRaceState() == CAbsRace::STATE_RACING) {
+    if (o.human && !o.throttle && !autopilot && !input.m_bBraking && race->GetRaceState() == CAbsRace::STATE_RACING) {
       race->SetAutopilot(true);
       autopilot = true;
     }
@@ -415,7 +422,7 @@ int RunRaceSim(const SimOptions& o) {
       else
         std::snprintf(best, sizeof best, "%8s", "-");
       std::printf("%3d  %4d %-12s %5d %11.3f  %s  %s%s\n", pos + 1, i, Name(e), t.m_iLaps, t.m_fRaceTime, best, result,
-                  d->IsLocalHuman() ? " (human, autopilot)" : "");
+                  d->IsLocalHuman() ? (o.throttle ? " (human, throttle)" : " (human, autopilot)") : "");
     }
   }
   int mostFalls = 0;
@@ -495,6 +502,10 @@ int main(int argc, char** argv) {
       o.particles = false;
       continue;
     }
+    if (!std::strcmp(a, "--throttle")) {
+      o.throttle = true;
+      continue;
+    }
     if (!std::strcmp(a, "--falls")) {
       o.fallReport = true;
       continue;
@@ -551,7 +562,7 @@ int main(int argc, char** argv) {
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS] [--falls]\n"
                    "               [--camera game|tv|replay|cockpit] [--record FILE | --replay FILE]\n"
                    "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid] [--recover BIKE]]\n"
-                   "               [--brake-at SECONDS] [--no-particles]\n"
+                   "               [--brake-at SECONDS] [--no-particles] [--throttle]\n"
                    "       racesim --online host|client [--port N] [--port-file PATH] [--quit-after SECONDS]\n"
                    "               [--forge-host-messages]\n");
       return 2;

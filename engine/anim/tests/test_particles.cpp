@@ -107,14 +107,27 @@ TEST_F(ParticleTest, RefusalsLeaveTheSystemAsItWas) {
   EXPECT_EQ(eParticleSystem_Failure, fresh->Initialize(1, 10, 2, fx, *texture_, &line, false));
   EXPECT_EQ(eParticleSystem_Failure, fresh->Initialize(1, 10, 2, fx, *texture_, &wild, false));
   EXPECT_EQ(eParticleSystem_Failure, fresh->Initialize(1, 0, 2, fx, *texture_, nullptr, false));
+  // A material class that is no particle material.
+  EXPECT_EQ(eParticleSystem_Failure,
+            fresh->Initialize(1, 10, 2, fx, *texture_, nullptr, false, ClassId::CGenericEffectMaterial));
   EXPECT_FALSE(fresh->IsInitialized());
   EXPECT_EQ(0u, fresh->GetSourceParticleArray().size());
 
   EXPECT_EQ(eParticleSystem_Success, fresh->Initialize(1, 10, 2, fx, *texture_, nullptr, false));
-  EXPECT_NE(nullptr, fresh->GetParticleMaterial());
+  ASSERT_NE(nullptr, fresh->GetParticleMaterial());
+  EXPECT_EQ(ClassId::CParticleEffectMaterial, fresh->GetParticleMaterial()->GetClassId()) << "the generic one untold";
+  EXPECT_EQ(texture_, fresh->GetParticleMaterial()->GetTexture(0));
   EXPECT_TRUE(fresh->SetTexture(*texture_));
   EXPECT_EQ(eParticleSystem_Failure, fresh->Initialize(1, 20, 2, fx, *texture_, nullptr, false));
   EXPECT_EQ(64u, fresh->GetSourceParticleArray().size());
+
+  // The lit particle material when asked for, with the picture.
+  auto* lit = Own(static_cast<CParticleSystem*>(CParticleSystem::Create()));
+  ASSERT_EQ(eParticleSystem_Success, lit->Initialize(1, 10, 2, TString<char>("NGParticle.fxobj"), *texture_, nullptr,
+                                                     false, ClassId::CNGParticleEffectMaterial));
+  ASSERT_NE(nullptr, lit->GetParticleMaterial());
+  EXPECT_EQ(ClassId::CNGParticleEffectMaterial, lit->GetParticleMaterial()->GetClassId());
+  EXPECT_EQ(texture_, lit->GetParticleMaterial()->GetTexture(0));
 }
 
 TEST_F(ParticleTest, EmitterRangesAreCarvedFromTheFreeSlots) {

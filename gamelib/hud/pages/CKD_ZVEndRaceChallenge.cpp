@@ -33,10 +33,16 @@ CKD_ZVEndRaceChallenge::CKD_ZVEndRaceChallenge(CKD_ZFlashFile* movie) : CVOS_ZVR
     m_oFailure.SetId("EMPTY_STRING", 0);
   else
     m_oFailure.SetId("CHALLENGE_FAILURE_REASONS", static_cast<uint16_t>(reason < 0 || reason > 0xFFFE ? 0 : reason));
+  // The buttons say what they do here (try again, carry on), in place of
+  // the movie's confirm and back.
   PcButton(kConfirm).SetEnabled(true);
+  PcButton(kConfirm).Label().SetTakeMovieText(false);
   PcButton(kConfirm).SetTextKey("CHALLENGE_RESULT_PAGE", m_bWon ? 1 : 0);
   PcButton(kBack).SetEnabled(true);
-  if (m_bWon) PcButton(kBack).SetTextKey("CHALLENGE_RESULT_PAGE", 0);
+  if (m_bWon) {
+    PcButton(kBack).Label().SetTakeMovieText(false);
+    PcButton(kBack).SetTextKey("CHALLENGE_RESULT_PAGE", 0);
+  }
   PcButton(kExtra1).SetVisible(false);
 }
 

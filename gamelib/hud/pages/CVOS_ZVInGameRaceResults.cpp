@@ -59,7 +59,6 @@ int32_t CVOS_ZVInGameRaceResults::LogoItemOf(const CDB_Pilot* rider) const {
 bool CVOS_ZVInGameRaceResults::InitWindow(int initParameter) {
   const bool opened = CVOS_ZVResultBackground::InitWindow(initParameter);
   FillRows();
-  m_bShown = false;
   return opened;
 }
 
@@ -97,16 +96,6 @@ void CVOS_ZVInGameRaceResults::ShowPlayer(int32_t row, float time, float secondT
     else
       widgets[i]->Clear();
   }
-}
-
-void CVOS_ZVInGameRaceResults::Update(float dt) {
-  // The background hid the movie while the camera turned; the table shows
-  // from the first frame after it was filled.
-  if (!m_bShown && m_poMovie && m_poMovie->GetDisplayList()) {
-    m_poMovie->GetDisplayList()->SetVisible(true);
-    m_bShown = true;
-  }
-  CVOS_ZVResultBackground::Update(dt);
 }
 
 bool CVOS_ZVInGameRaceResults::RegisterObj(CKD_ZPlacedObj* object) {

@@ -27,7 +27,6 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   explicit CVOS_ZVInGameRaceResults(CKD_ZFlashFile* movie);
 
   bool InitWindow(int initParameter) override;
-  void Update(float dt) override;
   bool RegisterObj(CKD_ZPlacedObj* object) override;
 
   // Fills the rows and the player's texts from the race in finishing
@@ -67,5 +66,4 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   CKD_ZOTime m_oPlayerTime2{"MOV_player_time2"};
   int32_t m_iPlayerRow = -1;
   float m_fPlayerTime = CKD_ZOTime::kNoTime;
-  bool m_bShown = false;
 };

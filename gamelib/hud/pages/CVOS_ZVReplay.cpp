@@ -116,9 +116,15 @@ void CVOS_ZVReplay::ShowRider() {
     m_oRider.SetId("EMPTY_STRING", 1);
 }
 
+void CVOS_ZVReplay::SetInterfaceAlpha(int16_t alpha) {
+  m_oTransport.SetAlpha(alpha);
+  m_oExtra1.SetAlpha(alpha);
+  m_oExtra2.SetAlpha(alpha);
+}
+
 void CVOS_ZVReplay::RestoreInterface() {
   if (m_iFullAlpha < 0) m_iFullAlpha = m_oTransport.GetPlacedObj() ? m_oTransport.GetAlpha() : 255;
-  m_oTransport.SetAlpha(m_iFullAlpha);
+  SetInterfaceAlpha(m_iFullAlpha);
   m_bShown = true;
 }
 
@@ -202,7 +208,10 @@ void CVOS_ZVReplay::FollowFall() {
     race->SelectReplayCamera(m_iRemembered);
     ShowCamera(m_iRemembered);
     m_iRemembered = -1;
-    m_oExtra2.SetActive(race->GetReplayCameraKind() == 1);
+    // The fall is over: its note goes, and the zoom note shows again over
+    // a camera the player may zoom.
+    m_oExtra2.SetActive(false);
+    m_oExtra1.SetActive(race->GetReplayCameraKind() == 1);
   }
 }
 
@@ -277,7 +286,7 @@ void CVOS_ZVReplay::Update(float dt) {
     if (m_fIdle >= kIdleToFade && m_oTransport.GetPlacedObj()) {
       if (m_iFullAlpha < 0) m_iFullAlpha = m_oTransport.GetAlpha();
       int alpha = m_oTransport.GetAlpha() - static_cast<int>(dt * 255.0f / kFadeSeconds);
-      m_oTransport.SetAlpha(static_cast<int16_t>(alpha < 0 ? 0 : alpha));
+      SetInterfaceAlpha(static_cast<int16_t>(alpha < 0 ? 0 : alpha));
       m_bShown = false;
     }
     ShowPlayPause();

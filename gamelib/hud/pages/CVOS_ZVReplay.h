@@ -3,7 +3,8 @@
 // change the TV camera, follow the next rider, quit ("QUIT_REPLAY"),
 // pause and fast-forward; play and pause take turns on screen. The
 // transport ("MOV_fade_out") fades out after five seconds without input
-// and the next input only brings it back. "TXT_camera" names the camera
+// and the next input only brings it back; the two notes over the picture
+// fade and come back with it. "TXT_camera" names the camera
 // ("CAMERA_MODE"), "TXT_rider" the followed rider. The fourth button of
 // the pad ("KD_BUTTON1") shows or hides the followed rider's live
 // telemetry ("MOV_Box"). While the followed rider is down the replay
@@ -61,7 +62,7 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   CKD_ZOGOImage& Transport() { return m_oTransport; }
   CVOS_ZOText& CameraText() { return m_oCamera; }
   CVOS_ZOText& RiderText() { return m_oRider; }
-  CKD_ZMovieInterface& Extra(int n) { return n == 2 ? m_oExtra2 : m_oExtra1; }
+  CKD_ZOGOImage& Extra(int n) { return n == 2 ? m_oExtra2 : m_oExtra1; }
   // The camera kept while the fall is shown (-1: none).
   int32_t GetRememberedCamera() const { return m_iRemembered; }
   CKD_ZOTelemetryScreen& Telemetry() { return m_oTelemetry; }
@@ -78,6 +79,8 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   void RaisePageCommand();
   void ShowPlayPause();
   void RestoreInterface();
+  // The transport's alpha, and the notes' with it.
+  void SetInterfaceAlpha(int16_t alpha);
   void ShowCamera(int32_t index);
   void ShowRider();
   void FollowTelemetry();
@@ -88,8 +91,8 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   CKD_ZOGOImage m_oTransport{"MOV_fade_out"};
   CVOS_ZOText m_oCamera{"TXT_camera"};
   CVOS_ZOText m_oRider{"TXT_rider"};
-  CKD_ZMovieInterface m_oExtra1{"PCBTN_extra1"};
-  CKD_ZMovieInterface m_oExtra2{"PCBTN_extra2"};
+  CKD_ZOGOImage m_oExtra1{"PCBTN_extra1"};
+  CKD_ZOGOImage m_oExtra2{"PCBTN_extra2"};
   int32_t m_iRemembered = -1;
   CKD_ZOTelemetryScreen m_oTelemetry;
   bool m_bTransport = false;

@@ -1,6 +1,7 @@
 // The challenge result page over the game's built movie, driven through
-// the menu input: won and lost looks, the result and failure texts, and
-// where confirm, back and the retry question's yes lead.
+// the menu input: the page drawn once open, won and lost looks, the result
+// and failure texts, and where confirm, back and the retry question's yes
+// lead.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "gamelib/database/master/DBTypes.h"
 #include "gamelib/hud/pages/CKD_ZVEndRaceChallenge.h"
 #include "gamelib/hud/tests/RacePageTestSupport.h"
+#include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -77,6 +79,8 @@ TEST_F(ChallengeResult, WonAndLostRunsShowTheirLookAndLeadWhereTheirButtonsSay) 
       auto* page = ViewOf<CKD_ZVEndRaceChallenge>(id);
       ASSERT_NE(page, nullptr);
       Step();
+      // Hidden while the camera turned to the track, drawn once open.
+      EXPECT_TRUE(page->GetFlashFile()->GetDisplayList()->IsVisible());
       EXPECT_EQ(page->IsWon(), c.won);
       EXPECT_TRUE(HasKey(page->ResultText(), c.resultKey, c.resultColumn));
       ASSERT_NE(page->ResultText().GetPlacedObj(), nullptr);
@@ -88,6 +92,12 @@ TEST_F(ChallengeResult, WonAndLostRunsShowTheirLookAndLeadWhereTheirButtonsSay) 
                          c.won ? 0 : c.reason));
       if (c.mode == DB::TUTORIAL) {
         EXPECT_TRUE(HasKey(page->TitleText(), "TUTORIAL_RESULTS", 0));
+      }
+      // The bar says where its buttons lead: confirm tries again after a
+      // loss and carries on after a win, back tries again after a win.
+      EXPECT_TRUE(HasKey(page->PcButton(CVOS_ZView::kConfirm).Label(), "CHALLENGE_RESULT_PAGE", c.won ? 1 : 0));
+      if (c.won) {
+        EXPECT_TRUE(HasKey(page->PcButton(CVOS_ZView::kBack).Label(), "CHALLENGE_RESULT_PAGE", 0));
       }
       Press(button);
       const std::string heard = button == CKD_ZInputMng::kOk ? c.onConfirm : c.onBack;

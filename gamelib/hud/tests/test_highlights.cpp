@@ -301,6 +301,18 @@ TEST_F(Highlights, TheConfirmButtonEndsTheShowEvenWithoutItsBoxes) {
   }
 }
 
+// Return leaves the show while it runs, as its Skip button does.
+TEST_F(Highlights, ReturnLeavesTheShowWhileItRuns) {
+  replay.ended = false;
+  ASSERT_NE(OpenPage(), nullptr);
+  for (int i = 0; i < 10; ++i) Step();
+  ASSERT_EQ(flow.Count("QUIT_HIGHLIGHTS"), 0) << "the show ended by itself";
+  pads.Set(0, CKD_ZInputMng::kOk, 127);
+  Step();
+  pads.Set(0, CKD_ZInputMng::kOk, 0);
+  EXPECT_TRUE(StepUntil([&] { return flow.Count("QUIT_HIGHLIGHTS") == 1; }));
+}
+
 TEST_F(Highlights, TheChangeSceneMovieAndTheLapFollowThePage) {
   replay.event = MakeEvent(3, 1, 0.0f, 6.0f);
   race.times[3].m_iLaps = 1;

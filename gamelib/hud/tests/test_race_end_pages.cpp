@@ -23,6 +23,8 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
 
@@ -280,6 +282,37 @@ TEST_F(RaceEndPages, AFinishedRaceWalksThroughEndOfRaceResultsAndPodium) {
                                              "CloseUp3Race03", "EndRace03"};
   EXPECT_EQ(podiumScene.teleports, expected);  // the opening jump, then each step
   EXPECT_EQ(podiumScene.walks, std::vector<std::string>(5, "End"));
+}
+
+// The bar is the results page's only set of buttons: one of them holds the
+// focus from the start (confirm), the arrows move it and Return presses the
+// one that shows it, so the player sees what Return does.
+TEST_F(RaceEndPages, TheResultsBarShowsWhatReturnPressesAndTheArrowsMoveIt) {
+  ScriptFinish();
+  const int id = Open("Menu\\race_result.mwf");
+  ASSERT_NE(ViewOf<CVOS_ZVInGameRaceResults>(id), nullptr);
+  CKD_ZNavigationMng* nav = m_player->GetFlashFile(id)->GetNavigation();
+  auto focused = [&]() -> std::string {
+    Step();
+    CKD_ZNavigationObj* f = nav->GetFocus();
+    if (!f) return "(none)";
+    return f->GetState() == CKD_ZNavigationObj::kFocused ? f->GetName() : std::string(f->GetName()) + " (unlit)";
+  };
+  EXPECT_EQ(focused(), "PCBTN_CONFIRM");
+  const struct {
+    int action;
+    const char* focus;
+  } moves[] = {{CKD_ZInputMng::kPovLeft, "PCBTN_EXTRA1"},
+               {CKD_ZInputMng::kPovLeft, "PCBTN_EXTRA2"},
+               {CKD_ZInputMng::kPovRight, "PCBTN_EXTRA1"}};
+  for (const auto& m : moves) {
+    Press(m.action);
+    EXPECT_EQ(focused(), m.focus);
+  }
+  flow.raised.clear();
+  Press(CKD_ZInputMng::kOk);
+  EXPECT_TRUE(StepUntil([&] { return flow.Count("PCBTN_EXTRA1") == 1; }, 2.0f));
+  EXPECT_EQ(flow.Count("PCBTN_CONFIRM"), 0);
 }
 
 TEST_F(RaceEndPages, TheOrbitHidesTheRacePagesAndGivesThemBackAsTheyWere) {

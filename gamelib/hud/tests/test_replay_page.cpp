@@ -1,7 +1,7 @@
 // The replay page over the game's built movie: its transport drives the
 // race's replay, play and pause take turns, the transport fades when left
-// alone and comes back on the next press, and without a replay the page
-// only quits.
+// alone (the notes over the picture with it) and comes back on the next
+// press, and without a replay the page only quits.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -118,10 +118,13 @@ TEST_F(ReplayPage, TheTransportFadesWhenLeftAloneAndTheNextPressOnlyBringsItBack
   for (int i = 0; i < 2 * 30; ++i) Step();  // past five, and the fade's 0.3 s
   EXPECT_FALSE(page->IsInterfaceShown());
   EXPECT_EQ(page->Transport().GetAlpha(), 0);
+  // The notes over the picture (the camera's zoom, the fall) go with it.
+  for (int n : {1, 2}) EXPECT_EQ(page->Extra(n).GetAlpha(), 0) << n;
   const SInputMessage ok{0, CKD_ZInputMng::kOk, 0, 0};
   EXPECT_FALSE(page->OnInput(&ok));  // consumed: it only brings the transport back
   EXPECT_TRUE(page->IsInterfaceShown());
   EXPECT_EQ(page->Transport().GetAlpha(), full);
+  for (int n : {1, 2}) EXPECT_EQ(page->Extra(n).GetAlpha(), full) << n;
   EXPECT_EQ(page->GetIdle(), 0.0f);
   // A paused replay keeps its transport.
   pageRace.replayRunning = false;
@@ -167,7 +170,8 @@ TEST_F(ReplayPage, TheFollowedRidersFallIsShownFromTheTvCamerasThenTheCameraBefo
     EXPECT_EQ(pageRace.replayCamera, 3);
     EXPECT_EQ(page->GetRememberedCamera(), -1);
     EXPECT_TRUE(hudtest::HudFixture::HasKey(page->CameraText(), "CAMERA_MODE", 3));
-    EXPECT_EQ(c.zoomNote, page->Extra(2).IsActiveWish());
+    EXPECT_FALSE(page->Extra(2).IsActiveWish()) << "the fall note outlived the fall";
+    EXPECT_EQ(c.zoomNote, page->Extra(1).IsActiveWish());
   }
   // A camera change during the fall forgets the camera kept.
   pageRace.fallTime = 0.0f;

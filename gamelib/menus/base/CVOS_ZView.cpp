@@ -3,6 +3,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include <cstring>
 
 #include "libs/plyxplayer/ZPlacedObj.h"
@@ -63,6 +64,10 @@ void CVOS_ZView::OfferPcButton(ePcButton which, bool offered) {
 }
 
 bool CVOS_ZView::OnInput(const SInputMessage* message) {
-  if (message && message->action == CKD_ZInputMng::kOk) m_aoPcButtons[kConfirm].ShowPressed(true);
+  // Confirm shows the bar's confirm pressed, unless one of the bar's
+  // buttons holds the focus: that one is pressed and shows it.
+  const CKD_ZNavigationObj* focus = m_poNavigation ? m_poNavigation->GetFocus() : nullptr;
+  const bool barFocus = focus && focus->IsShortcut();
+  if (message && message->action == CKD_ZInputMng::kOk && !barFocus) m_aoPcButtons[kConfirm].ShowPressed(true);
   return CKD_ZPluginView::OnInput(message);
 }

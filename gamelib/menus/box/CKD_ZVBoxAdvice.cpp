@@ -16,8 +16,7 @@ CKD_ZVBoxAdvice::CKD_ZVBoxAdvice(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing();
   m_poAdvice = advices ? advices->GetSelected() : nullptr;
   if (!m_poAdvice) return;
-  m_aoTexts[kSession].SetId("RACE_SESSION_TITLE",
-                            static_cast<uint16_t>(GetRaceSessionTextColumn(m_poAdvice->m_iSession)));
+  ZTK_BoxAdviceListModel::FormatAdviceSession(m_poAdvice->m_iSession, m_aoTexts[kSession]);
   // The real hours, minutes and seconds (the list shows the same).
   ZTK_BoxAdviceListModel::FormatAdviceTime(m_poAdvice->m_fTime, m_aoTexts[kDate]);
   KD_ShowDbText(m_aoTexts[kTitle], m_poAdvice->m_oTitle, m_poAdvice->m_oTitle.m_uRow);

@@ -34,6 +34,10 @@ CKD_ZVChallenge::CKD_ZVChallenge(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
     m_aiMedalItems[c] = CategoryMedalItem(CategoryMedal(list, c));
     b.SetImageItems(m_aoMedalPictures, kMedalItems);
     b.ShowImageItem(static_cast<uint32_t>(m_aiMedalItems[c]));
+    // A category the data does not hold would open an empty page: no
+    // button for it.
+    const CDB_ChallengeCategory* record = list ? list->GetItem(static_cast<uint32_t>(c)) : nullptr;
+    if (!record || record->GetCount() == 0) b.ResetStates();
   }
   Title().SetId("CHALLENGES", 0);
   PcButton(kBack).SetEnabled(true);

@@ -1,6 +1,7 @@
 // CKD_ZVChallenge: the challenge mode's first page ("Menu\challenge_main"):
 // the four challenge categories, each button showing the medal earned in
-// the whole category (its lowest, or "undone" while one challenge has none).
+// the whole category (its lowest, or "undone" while one challenge has none);
+// a category without challenges in the data shows no button.
 // Opening puts the database into the challenge mode; a category button's
 // press goes to the game flow, which opens the category page on its name.
 #pragma once

@@ -25,7 +25,12 @@ CKD_ZVLoadingChExit::CKD_ZVLoadingChExit(CKD_ZFlashFile* movie) : CKD_ZVLoading(
     m_oMedal.SetActive(false);
     m_oResult.SetId("EMPTY_STRING", 0);
   }
-  m_oMode.SetId("CH_TITLE", FrontServices().GetGameMode() == DB::TUTORIAL ? 0 : 1);
+  // The tutorial's name, or the category of the challenge just ridden (the
+  // category pages' titles).
+  if (FrontServices().GetGameMode() == DB::TUTORIAL || !race)
+    m_oMode.SetId("TUTORIAL", 0);
+  else
+    m_oMode.SetId("CH_TITLE", static_cast<uint16_t>(race->m_iCategory < 0 ? 0 : race->m_iCategory));
   if (challenge) {
     KD_ShowDbText(m_oName, challenge->m_oHeader, 0);
     KD_ShowDbText(m_oInfo, challenge->m_oMainHelp, 0);

@@ -373,13 +373,26 @@ TEST_F(ExitScreens, LeavingAChallengeShowsTheMedalWon) {
     // Without a medal the result caption is emptied; with one it keeps
     // the page's own.
     EXPECT_EQ(!c.shown, page->Result().GetKey() == CKD_ZID::Compute("EMPTY_STRING")) << c.medal;
-    EXPECT_EQ(0, page->Mode().GetColumn());  // the tutorial's title
+    EXPECT_EQ(CKD_ZID::Compute("TUTORIAL"), page->Mode().GetKey());  // the tutorial's name
     LoadingDone();
     EXPECT_TRUE(page->PcButton(CVOS_ZView::kConfirm).IsShown(true));
     Player().UnloadAll();
     Frame();
     Frame();
   }
+  // A challenge names its category, as the category's page did.
+  m_db->SetGameMode(DB::CHALLENGE);
+  m_services.mode = DB::CHALLENGE;
+  race = m_races->GetChallengeRace();
+  ASSERT_NE(race, nullptr);
+  race->m_iCategory = 1;
+  auto* page = Open<CKD_ZVLoadingChExit>("Menu\\loading_exit_ch.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(CKD_ZID::Compute("CH_TITLE"), page->Mode().GetKey());
+  EXPECT_EQ(1, page->Mode().GetColumn());
+  Player().UnloadAll();
+  Frame();
+  Frame();
 }
 
 // The weekend's pages: which sessions' tables a session shows, their

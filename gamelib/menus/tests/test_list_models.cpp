@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "gamelib/menus/toolkit/CKD_ZItemList.h"
 #include "gamelib/menus/toolkit/ZTK_BoxAdviceListModel.h"
@@ -203,6 +205,33 @@ TEST(ListModels, AdviceTimesShowHoursMinutesAndSeconds) {
     EXPECT_EQ(-1, advices.GetLast());
     EXPECT_FALSE(advices.GetItemText(0, 1, text));
   }
+}
+
+// An advice of a weekend names its session; outside a weekend it has none,
+// and the list names the mode it came in rather than the first session.
+TEST(ListModels, AdviceSessionsNameTheWeekendsSessionOrTheMode) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
+  ASSERT_NE(nullptr, db);
+  const struct {
+    int32_t mode, session;
+    const char* key;
+    uint16_t column;
+  } cases[] = {
+      {DB::WEEKEND, DB::FREE_PRACTICE_1, "RACE_SESSION_TITLE", 0},
+      {DB::WEEKEND, DB::FREE_PRACTICE_2, "RACE_SESSION_TITLE", 1},
+      {DB::CHAMPIONSHIP, DB::RACE_1, "RACE_SESSION_TITLE", 8},
+      {DB::TIMEATTACK, DB::SESSION_NONE, "TIME_ATTACK", 0},
+      {DB::QUICKRACE, DB::SESSION_NONE, "QUICKRACE", 0},
+      {DB::ONLINE_QUICKRACE, DB::SESSION_NONE, "QUICKRACE", 0},
+  };
+  for (const auto& c : cases) {
+    db->m_eGameMode = c.mode;
+    CKD_ZTextEntry text;
+    ZTK_BoxAdviceListModel::FormatAdviceSession(c.session, text);
+    EXPECT_EQ(CKD_ZID(c.key).Get(), text.GetKey()) << c.mode << " " << c.session;
+    EXPECT_EQ(c.column, text.GetColumn()) << c.mode << " " << c.session;
+  }
+  CDB_QRBDatabase::Destroy();
 }
 
 }  // namespace

@@ -787,6 +787,21 @@ TEST_F(ModeScreens, TheChallengePageShowsEachCategorysLowestMedalAndLetsTheCateg
   } items[] = {{0, kMedalItemCategoryBronze}, {1, kMedalItemCategorySilver}, {2, kMedalItemCategoryGold},
                {3, kMedalItemCategoryPlatinum}, {-1, kMedalItemUndone}, {7, kMedalItemUndone}};
   for (const auto& i : items) EXPECT_EQ(i.item, CKD_ZVChallenge::CategoryMedalItem(i.medal)) << i.medal;
+  // Each category the data holds has its button, which reads the data's
+  // name for it; one the data lacks has none (it would open an empty page).
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  for (int c = 0; c < CKD_ZVChallenge::kCategories; ++c) {
+    const CDB_ChallengeCategory* record = list->GetItem(static_cast<uint32_t>(c));
+    EXPECT_EQ(record == nullptr, page->Category(c).Current().IsHidden()) << c;
+    if (!record) continue;
+    const char16_t* label =
+        CKD_ZTextDictionarySet::CurrentText(CKD_ZID("CHALLENGE_MAIN").Get(), static_cast<uint16_t>(c));
+    const char16_t* name = CKD_ZTextDictionarySet::CurrentText(static_cast<uint32_t>(record->m_oName.m_iEntry),
+                                                               record->m_oName.m_uRow);
+    ASSERT_NE(nullptr, name) << c;
+    EXPECT_EQ(std::u16string(name), std::u16string(label ? label : u"")) << c;
+  }
   // The first category has the focus; its press goes to the flow.
   ASSERT_TRUE(FramesUntil([&] {
     return page->GetNavigationMng()->GetFocus() == page->Category(0).Current().GetNavigationObj();

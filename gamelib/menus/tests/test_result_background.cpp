@@ -1,6 +1,6 @@
 // The results background: the page's own movie stops drawing when it opens
-// (the finished race shows behind it); without a race it opens as a plain
-// screen.
+// (the race's camera turns to the track behind it) and draws again from its
+// first update; without a race it opens as a plain screen.
 #include <gtest/gtest.h>
 
 #include "gamelib/menus/results/CVOS_ZVResultBackground.h"
@@ -19,15 +19,21 @@ CKD_ZView* MakeResultBackground(CKD_ZFlashFile* movie, const char*) {
 
 class ResultBackground : public MenuFixture {};
 
-TEST_F(ResultBackground, OpeningHidesThePagesOwnMovieAndNeedsNoRace) {
+// The movie hides as the page opens (the race's camera turns under it) and
+// draws from the page's first update on: a page left hidden never showed.
+TEST_F(ResultBackground, OpeningHidesThePagesOwnMovieUntilItsFirstUpdateAndNeedsNoRace) {
   CVOS_ZVResultBackground::SetRace(nullptr);
   const int id = Player().Load(Movie("front_plain").c_str(), 0, &MakeResultBackground, 0, 0);
   ASSERT_NE(0, id);
   CKD_ZFlashFile* movie = Player().GetFlashFile(id);
-  ASSERT_NE(nullptr, dynamic_cast<CVOS_ZVResultBackground*>(movie->GetView()));
+  auto* page = dynamic_cast<CVOS_ZVResultBackground*>(movie->GetView());
+  ASSERT_NE(nullptr, page);
   Frame();
   EXPECT_TRUE(movie->IsViewInitialised());
+  page->InitWindow(0);
   EXPECT_FALSE(movie->GetDisplayList()->IsVisible());
+  Frame();
+  EXPECT_TRUE(movie->GetDisplayList()->IsVisible());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "gamelib/menus/toolkit/ZTK_BoxAdviceListModel.h"
 
+#include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/master/DBTypes.h"
 #include "gamelib/database/weekend/CDB_RaceAdvice.h"
 #include "gamelib/database/weekend/CDB_RaceAdviceMng.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
@@ -8,6 +10,22 @@
 int ZTK_BoxAdviceListModel::GetLast() {
   CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::Existing();
   return advices ? static_cast<int>(advices->GetCount()) - 1 : -1;
+}
+
+void ZTK_BoxAdviceListModel::FormatAdviceSession(int32_t session, CKD_ZTextEntry& text) {
+  // Outside a weekend an advice has no session; the queue is emptied as a
+  // mode ends, so it came in the mode still in force.
+  const CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const int32_t mode = db ? db->m_eGameMode : DB::GAMEMODE_NONE;
+  if (session == DB::SESSION_NONE && mode == DB::TIMEATTACK) {
+    text.SetId("TIME_ATTACK", 0);
+    return;
+  }
+  if (session == DB::SESSION_NONE && (mode == DB::QUICKRACE || mode == DB::ONLINE_QUICKRACE)) {
+    text.SetId("QUICKRACE", 0);
+    return;
+  }
+  text.SetId("RACE_SESSION_TITLE", GetRaceSessionTextColumn(session));
 }
 
 void ZTK_BoxAdviceListModel::FormatAdviceTime(float seconds, CKD_ZTextEntry& text) {
@@ -20,7 +38,7 @@ bool ZTK_BoxAdviceListModel::GetItemText(int row, int column, CKD_ZTextEntry& te
   if (!advice) return false;
   switch (column) {
     case 0:
-      text.SetId("RACE_SESSION_TITLE", GetRaceSessionTextColumn(advice->m_iSession));
+      FormatAdviceSession(advice->m_iSession, text);
       return true;
     case 1:
       FormatAdviceTime(advice->m_fTime, text);

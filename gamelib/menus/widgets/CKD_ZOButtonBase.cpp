@@ -19,7 +19,15 @@ void CKD_ZOButtonBase::OnBind() {
 }
 
 void CKD_ZOButtonBase::ApplyEnabled() {
-  if (CKD_ZNavigationObj* n = GetNavigationObj()) n->SetEnabled(m_bEnabled);
+  if (CKD_ZNavigationObj* n = GetNavigationObj()) {
+    n->SetEnabled(m_bEnabled);
+    if (m_bShortcutFocusable) n->SetShortcutFocusable(true);
+  }
+}
+
+void CKD_ZOButtonBase::SetShortcutFocusable(bool focusable) {
+  m_bShortcutFocusable = focusable;
+  if (CKD_ZNavigationObj* n = GetNavigationObj()) n->SetShortcutFocusable(focusable);
 }
 
 void CKD_ZOButtonBase::SetEnabled(bool enabled) {

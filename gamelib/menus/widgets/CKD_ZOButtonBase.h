@@ -19,6 +19,10 @@ class CKD_ZOButtonBase : public CKD_ZMovieInterface {
 
   void SetEnabled(bool enabled);
   bool IsEnabled() const { return m_bEnabled; }
+  // A "PCBTN_" shortcut that also takes the focus (kept, applied at every
+  // bind); other buttons take it anyway.
+  void SetShortcutFocusable(bool focusable);
+  bool IsShortcutFocusable() const { return m_bShortcutFocusable; }
   void Show();
   void Hide();
   bool IsHidden() const { return m_bHidden; }
@@ -38,4 +42,5 @@ class CKD_ZOButtonBase : public CKD_ZMovieInterface {
 
   bool m_bEnabled = true;
   bool m_bHidden = false;
+  bool m_bShortcutFocusable = false;
 };

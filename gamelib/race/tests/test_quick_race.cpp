@@ -229,10 +229,10 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   const uint64_t first = run();
   EXPECT_EQ(run(), first);
   // Recorded once in the test and the optimised builds alike; a change
-  // means the race's arithmetic, the sample bikes or the test track changed
-  // (or the start: the second run's throttle, left open from the first,
-  // waits for the green light on the held bike).
-  EXPECT_EQ(first, 0x375a575650770775ull);
+  // means the race's arithmetic, the sample bikes, the test track or the
+  // riding assists changed (or the start: the second run's throttle, left
+  // open from the first, waits for the green light on the held bike).
+  EXPECT_EQ(first, 0x97d0d8fa6357a6c0ull);
 }
 
 // The hash of every vehicle's record after each of n frames.
@@ -320,6 +320,9 @@ TEST_F(QuickRace, ThePoleBikeKnocksTheConeInItsLine) {
     EXPECT_NEAR(before[0].x, human->Physics()->m_Body.m_vPosition.x, 0.2f);
     EXPECT_NEAR(before[1].x, -before[0].x, 0.2f);
     if (ghost) human->Physics()->m_wFlags |= CKD_VehicleManager::kDriveGhost;
+    // Without the steering assistance, which would lean the bike onto the
+    // racing line and past the cone.
+    human->Physics()->m_Realism.m_bSteeringAssist = 0;
     // Full throttle until the bike is well past the cones (at most 20 s).
     m_input.values[0] = 127;
     for (int f = 0; f < 1200 && human->Physics()->m_Body.m_vPosition.z < 115.0f; ++f) Frames(1);

@@ -4,6 +4,8 @@
 // and on a loaded one whose frames last a fifth of a second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "gamelib/database/roster/CDB_PilotMng.h"
@@ -13,7 +15,9 @@
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/tests/RaceSampleData.h"
+#include "gamelib/vehicles/ai/CKD_AIPilot.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 
 namespace {
@@ -28,14 +32,15 @@ class ThrottleHeld : public IKD_RaceInput {
 
 class RaceStartHold : public RaceSampleData {
  protected:
-  // A one-lap quick race of the player and five computer riders.
-  void Create() {
+  // A one-lap quick race of the player (on pole) and computer riders.
+  void Create(const char* track = "TestRing", int opponents = 5) {
     CDB_RaceMng* rm = m_db->m_poRaceMng;
-    rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+    rm->SetTrack(m_db->m_poTracks->FindByKey(track));
+    ASSERT_NE(rm->m_poTrack, nullptr) << track;
     rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
     m_db->SetGameMode(DB::QUICKRACE);
     CDB_QuickRace* qr = rm->m_poQuickRace;
-    qr->m_uOpponents = 5;
+    qr->m_uOpponents = static_cast<uint8_t>(opponents);
     qr->m_uStartPosition = 0;
     qr->Prepare();
     qr->m_iSeed = 20091;
@@ -153,6 +158,97 @@ TEST_F(RaceStartHold, TheRaceTakesItsStatesInOrderAndTheFlagAfterTheLap) {
     EXPECT_EQ(me->m_poTimes->m_iLaps, 1);
     EXPECT_TRUE(me->m_poTimes->m_uFinished);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With the realism options as a new player finds them, the steering
+// assistance rides a player who only holds the throttle round a lap of
+// each sample track: it leans for the corners and brakes for them, the
+// bike never falls nor runs off the track for more than a moment, and from
+// pole the player keeps a place on the podium.
+TEST_F(RaceStartHold, AThrottleHeldWithTheDefaultAssistsRidesALapOfEachTrack) {
+  for (const char* track : {"TestRing", "Valverde", "LagoNero", "Cortavento"}) {
+    SCOPED_TRACE(track);
+    Create(track, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    const SKD_RaceVehicleData* me = m_race->GetHumanVData(0);
+    ASSERT_NE(me, nullptr);
+    CKD_Vehicle* bike = m_race->GetVehicleManager()->GetVehicle(me->m_iIndex);
+    EXPECT_TRUE(bike->Physics()->m_Realism.m_bSteeringAssist) << "the default preset's steering assistance";
+    int falls = 0, offTrack = 0, autopiloted = 0;
+    bool down = false;
+    for (int f = 0; f < 60 * 400 && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
+      m_race->SetAwaitedTrigger();
+      m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+      const CKD_AIPilot* pilot = bike->GetPilot();
+      const bool nowDown = pilot->GetState() == CKD_AIPilot::ST_FALLING || pilot->GetState() == CKD_AIPilot::ST_FALLEN;
+      falls += nowDown && !down;
+      down = nowDown;
+      if (m_race->GetRaceState() == CAbsRace::STATE_RACING && !me->m_poTimes->m_uFinished) {
+        offTrack += bike->Physics()->m_bOffTrack != 0;
+        autopiloted += bike->Physics()->IsAI();
+      }
+    }
+    EXPECT_EQ(m_race->GetRaceState(), CAbsRace::STATE_FINISHED) << "the player took the flag";
+    EXPECT_TRUE(me->m_poTimes->m_uFinished);
+    EXPECT_EQ(falls, 0);
+    // A wheel over the edge for a moment is allowed: the computer riders
+    // too run wide for up to a second and a half at a time.
+    EXPECT_LE(offTrack, 90) << "frames off the track";
+    EXPECT_EQ(autopiloted, 0) << "frames on the computer's physics";
+    EXPECT_LE(me->m_poTimes->m_iPosition, 2) << "on the podium";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Player 0's map: a lean held from the start, the throttle opened later.
+class LeanThenThrottle : public IKD_RaceInput {
+ public:
+  enum { kThrottle = 0, kLeft = 3 };
+  int32_t FindActionMap(int32_t player) override { return player == 0 ? 0 : -1; }
+  int32_t GetPhysicalDevice(int32_t) override { return -1; }
+  int32_t GetAction(int32_t, int32_t action) override {
+    return (action == kLeft) || (action == kThrottle && m_bThrottle) ? 127 : 0;
+  }
+  bool m_bThrottle = false;
+};
+
+// A lean alone does not move a standing bike, however long it is held;
+// the throttle opened under the held lean still takes it away.
+TEST_F(RaceStartHold, AHeldLeanAloneLeavesTheBikeStandingAndTheThrottleStillMovesIt) {
+  LeanThenThrottle input;
+  CDB_RaceMng* rm = m_db->m_poRaceMng;
+  rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+  rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+  m_db->SetGameMode(DB::QUICKRACE);
+  CDB_QuickRace* qr = rm->m_poQuickRace;
+  qr->m_uOpponents = 1;
+  qr->m_uStartPosition = 0;
+  qr->Prepare();
+  SKD_RaceParameters* p = qr->BuildRaceParameters();
+  ASSERT_NE(p, nullptr);
+  DestroyRace();
+  SetCurrentRaceParameters(p);
+  m_race = CreateRace(&input);
+  ASSERT_NE(m_race, nullptr);
+  for (int f = 0; f < 60 * 120 && m_race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
+    m_race->SetAwaitedTrigger();
+    m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+  ASSERT_EQ(m_race->GetRaceState(), CAbsRace::STATE_RACING);
+  const CKD_PhysicsComponent* bike = m_race->GetHumanVehicle(0)->Physics();
+  const ORV::GVector3 start = bike->m_Body.m_vPosition;
+  for (int f = 0; f < 60 * 36; ++f) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  EXPECT_LT((bike->m_Body.m_vPosition - start).Length(), 1.0f) << "36 s of a lean without throttle";
+  input.m_bThrottle = true;
+  for (int f = 0; f < 60 * 5; ++f) m_race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  EXPECT_GT((bike->m_Body.m_vPosition - start).Length(), 10.0f) << "5 s of throttle under the lean";
 }
 
 }  // namespace

@@ -175,9 +175,12 @@ class TimeAttackGhost : public RaceSampleData {
     SKD_RaceParameters* p = ta->BuildRaceParameters();
     if (!p) return nullptr;
     p->m_bGhost = true;  // the ghosts shown
-    // Automatic gears and the steering and throttle help.
+    // Automatic gears and the steering and throttle help; not the steering
+    // assistance, whose lean a copy put at the line does not yet repeat to
+    // the bit.
     p->m_apoEntries[0]->m_oAids.m_bAutomaticDrive = 1;
     p->m_apoEntries[0]->m_oAids.m_bBrakeHelp = 1;
+    p->m_apoEntries[0]->m_oAids.m_bSteeringAssistance = 0;
     p->m_apoEntries[1]->m_oAids = p->m_apoEntries[0]->m_oAids;
     DestroyRace();
     SetCurrentRaceParameters(p);

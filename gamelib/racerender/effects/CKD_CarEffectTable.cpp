@@ -96,8 +96,8 @@ int32_t CKD_CarEffectTable::CreateEffect(int32_t kind, ORV::CGameWorld* world, u
       sys.m_uMaxEmitterParticle < CarEffects::kMaxParticles ? sys.m_uMaxEmitterParticle : CarEffects::kMaxParticles;
   const unsigned capacity = CarEffects::ParticleCapacity(perEmitter, emitters);
   const unsigned buffers = m_pEngine && m_pEngine->GetMultiThreadStatus() != 0 ? 2 : 1;
-  if (system->Initialize(emitters, capacity, buffers, ORV::TString<char>(look.m_pEffectFile), *texture, nullptr,
-                         true) != ORV::eParticleSystem_Success) {
+  if (system->Initialize(emitters, capacity, buffers, ORV::TString<char>(look.m_pEffectFile), *texture, nullptr, true,
+                         look.m_uMaterialClass) != ORV::eParticleSystem_Success) {
     ORV::Report("CKD_CarEffectTable::CreateEffect: kind %d: the system could not be set up\n", kind);
     texture->Release();
     system->Release();

@@ -63,9 +63,10 @@ unsigned ParticleCapacity(unsigned maxEmitterParticle, unsigned emitters) {
 
 SKD_EffectLook ChooseLook(int32_t kind, const char* textureName) {
   const bool volumetric = textureName && std::strstr(textureName, "3d");
-  SKD_EffectLook look = volumetric
-                            ? SKD_EffectLook{"NGParticle.fx", "Default", ORV::ClassId::CDX9Texture3d}
-                            : SKD_EffectLook{"GenericParticle.fx", "DefaultZTest", ORV::ClassId::CDX9Texture2d};
+  SKD_EffectLook look = volumetric ? SKD_EffectLook{"NGParticle.fx", "Default", ORV::ClassId::CDX9Texture2d,
+                                                    ORV::ClassId::CNGParticleEffectMaterial}
+                                  : SKD_EffectLook{"GenericParticle.fx", "DefaultZTest", ORV::ClassId::CDX9Texture2d,
+                                                    ORV::ClassId::CParticleEffectMaterial};
   if (kind == kSparks) look.m_pRenderStates = "Sparks";
   return look;
 }

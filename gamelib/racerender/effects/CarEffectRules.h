@@ -46,11 +46,14 @@ constexpr unsigned kMaxParticles = 1u << 16;
 // (more than 23 emitters) or a third when both are large.
 unsigned ParticleCapacity(unsigned maxEmitterParticle, unsigned emitters);
 
-// "3d" in the picture's name picks the volumetric particle shader.
+// "3d" in the picture's name picks the volumetric particle shader, drawn
+// by the lit particle material (whose texture parameters are that
+// effect's); both shaders sample a flat picture.
 struct SKD_EffectLook {
   const char* m_pEffectFile;
   const char* m_pRenderStates;
   uint32_t m_uTextureClass;
+  uint32_t m_uMaterialClass;
 };
 SKD_EffectLook ChooseLook(int32_t kind, const char* textureName);
 

@@ -16,6 +16,12 @@
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/PointEmitter.h"
 #include "engine/render/IParticleMaterial.h"
+#include "engine/render/NGParticleEffectMaterial.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Texture.h"
+#include "engine/render/tests/RenderFiles.h"
+#include "engine/render/tests/StageShaders.h"
+#include "engine/render/tests/test_resource_cache_support.h"
 #include "gamelib/files/IniFile.h"
 #include "gamelib/racerender/worlds/CGameWorld.h"
 #include "gamelib/racerender/effects/CKD_BikeEffects.h"
@@ -27,6 +33,7 @@
 #include "gamelib/racerender/worlds/RaceRenderRegistration.h"
 #include "gamelib/racerender/effects/SKD_ParticleSystemFile.h"
 #include "gamelib/racerender/effects/SKD_ParticleTypeFile.h"
+#include "gamelib/racerender/tests/CarEffectTestData.h"
 #include "gamelib/racerender/tests/RaceWorldTest.h"
 #include "gamelib/renderlib/tests/WorldEngineSupport.h"
 #include "orv/ClassIds.h"
@@ -134,17 +141,18 @@ TEST(CarEffectRules, CapacityLookBlendsAndColours) {
     const char* texture;
     const char* effect;
     const char* states;
-    uint32_t textureClass;
-  } looks[] = {{0, "smoke3d", "NGParticle.fx", "Default", ORV::ClassId::CDX9Texture3d},
-               {0, "smoke", "GenericParticle.fx", "DefaultZTest", ORV::ClassId::CDX9Texture2d},
-               {8, "spark", "GenericParticle.fx", "Sparks", ORV::ClassId::CDX9Texture2d},
-               {8, "a3d", "NGParticle.fx", "Sparks", ORV::ClassId::CDX9Texture3d},
-               {2, "", "GenericParticle.fx", "DefaultZTest", ORV::ClassId::CDX9Texture2d}};
+    uint32_t materialClass;
+  } looks[] = {{0, "smoke3d", "NGParticle.fx", "Default", ORV::ClassId::CNGParticleEffectMaterial},
+               {0, "smoke", "GenericParticle.fx", "DefaultZTest", ORV::ClassId::CParticleEffectMaterial},
+               {8, "spark", "GenericParticle.fx", "Sparks", ORV::ClassId::CParticleEffectMaterial},
+               {8, "a3d", "NGParticle.fx", "Sparks", ORV::ClassId::CNGParticleEffectMaterial},
+               {2, "", "GenericParticle.fx", "DefaultZTest", ORV::ClassId::CParticleEffectMaterial}};
   for (const auto& l : looks) {
     const CarEffects::SKD_EffectLook look = CarEffects::ChooseLook(l.kind, l.texture);
     EXPECT_STREQ(look.m_pEffectFile, l.effect) << l.texture;
     EXPECT_STREQ(look.m_pRenderStates, l.states) << l.texture;
-    EXPECT_EQ(look.m_uTextureClass, l.textureClass) << l.texture;
+    EXPECT_EQ(look.m_uTextureClass, ORV::ClassId::CDX9Texture2d) << l.texture << ": both shaders sample a flat picture";
+    EXPECT_EQ(look.m_uMaterialClass, l.materialClass) << l.texture;
   }
 
   const struct {
@@ -273,6 +281,71 @@ TEST_F(CarEffectTableTest, EveryKindFromTheSampleFiles) {
     EXPECT_EQ(table_.AcquireEmitter(42), nullptr);
     table_.ResetAll();
   }
+}
+
+// Each effect's picture reaches the shader its look names: once the
+// system's material begins a draw, the particle texture its effect samples
+// (the generic particles' "DiffuseTexture", the lit particles'
+// "g_VolumeDiffuseTexture") holds the picture, and the lit effect is drawn
+// by the lit particle material. The exhaust's flame ("fire3d") is the one
+// lit effect of the sample data.
+TEST_F(CarEffectTableTest, EachEffectsPictureReachesItsShader) {
+  ORV::ResourceCacheTestAccess::Fresh();
+  {
+    ORV::ScratchDataFolder folder;
+    ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(folder, {"GENERICPARTICLE.FXOBJ", "NGPARTICLE.FXOBJ"}));
+    ASSERT_NO_FATAL_FAILURE(RaceRender::StageCarEffectPictures(folder));
+    StartRaceWorld();
+    table_.Init(CarEffects::kKinds, engine_);
+    unsigned count = 0;
+    const int32_t* order = CarEffects::CreationOrder(0, &count);
+    int lit = 0;
+    for (unsigned o = 0; o < count; ++o) {
+      const int32_t kind = order[o];
+      const std::string base = CarEffects::EffectFileBase(kind, 0);
+      SCOPED_TRACE(base);
+      CKD_IniFile pst, pt;
+      ASSERT_TRUE(LoadIniText(pst, SampleFile(base + ".pst")));
+      ASSERT_TRUE(LoadIniText(pt, SampleFile(base + ".pt")));
+      SKD_ParticleTypeFile type;
+      type.Read(&pt);
+      table_.CreateEffect(kind, nullptr, 2, &pst, &pt, nullptr);
+      ORV::CParticleSystem* system = table_.GetSystem(kind);
+      ASSERT_NE(system, nullptr);
+      ORV::IParticleMaterial* material = system->GetParticleMaterial();
+      ASSERT_NE(material, nullptr);
+      const bool volumetric = std::strcmp(CarEffects::ChooseLook(kind, type.m_szTexture).m_pEffectFile, "NGParticle.fx") == 0;
+      lit += volumetric;
+      EXPECT_EQ(dynamic_cast<ORV::CNGParticleEffectMaterial*>(material) != nullptr, volumetric);
+      const ORV::ITexture* picture = material->GetTexture(0);
+      ASSERT_NE(picture, nullptr);
+      ASSERT_NE(picture->GetNativeTexture(), nullptr) << "the picture loaded";
+      ASSERT_NE(material->GetEffect(), nullptr) << "the effect loaded";
+
+      const ORV::GVector4 one(0, 0, 0, 1);
+      material->SetPositionPalette(&one);
+      material->SetScalePalette(&one);
+      material->SetColorPalette(&one);
+      material->SetNumberOfPalette(1);
+      ORV::CRenderDevice* device = engine_->GetRenderDevice();
+      {
+        ORV::CRenderDeviceStateContext context(device);
+        EXPECT_EQ(material->BeginMaterial(context), 1);
+        material->EndMaterial(context);
+      }
+      pl::gfx::IEffect* fx = material->GetEffect()->GetEffect();
+      const pl::gfx::FxHandle sampled = fx->GetParameterByName(0, volumetric ? "g_VolumeDiffuseTexture" : "DiffuseTexture");
+      ASSERT_NE(sampled, 0u);
+      pl::gfx::IBaseTexture* bound = nullptr;
+      EXPECT_TRUE(pl::gfx::Succeeded(fx->GetTexture(sampled, &bound)));
+      EXPECT_EQ(bound, picture->GetNativeTexture()) << "the particle texture the shader samples";
+      if (bound) bound->Release();
+    }
+    EXPECT_EQ(lit, 1) << "the exhaust's flame";
+    table_.Release();
+    ReleaseRaceWorld();
+  }
+  ORV::ResourceCacheTestAccess::Fresh();
 }
 
 TEST_F(CarEffectTableTest, MissingFilesAndAZeroLifetimeStillMakeASafeEffect) {

@@ -41,6 +41,7 @@
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/shell/input/CKD_EngineInputActions.h"
 #include "gamelib/shell/app/CKD_WindowAppBridge.h"
@@ -607,11 +608,17 @@ void CQRB09App::NoteRaceState() {
   if (race) Say("qrb2009: race state %d\n", state);
 }
 
-bool CQRB09App::MenusWantPointer() const {
-  const CAbsRace* race = GetRace();
-  if (!race || Shell::Neighbours().race->IsPaused()) return true;
+bool CQRB09App::MenusWantPointer(const CAbsRace* race, bool paused) {
+  if (!race || paused) return true;
+  const CKD_VehicleReplay* replay = race->GetReplay();
+  if (replay && replay->IsPlaying()) return true;
   const int32_t state = race->GetRaceState();
   return state < CAbsRace::STATE_COUNTDOWN1 || state > CAbsRace::STATE_RACING;
+}
+
+bool CQRB09App::MenusWantPointer() const {
+  const CAbsRace* race = GetRace();
+  return MenusWantPointer(race, race && Shell::Neighbours().race->IsPaused());
 }
 
 void CQRB09App::Frame(float frameTime) {

@@ -19,6 +19,7 @@
 #include "gamelib/shell/flow/CQRB09Flow.h"
 #include "gamelib/shell/app/IKD_GameApp.h"
 
+class CAbsRace;
 class CVOSSettings;
 class IKD_LauncherSettings;
 class CDB_QRBDatabase;
@@ -71,6 +72,11 @@ class CQRB09App : public IKD_GameApp {
   // The limit the settings record asks for: 512 when its high-resolution
   // switch is off, 0 (every level kept) when it is on or there is no record.
   static unsigned TextureSizeLimit(IKD_LauncherSettings* launcher);
+  // Whether the menus take the pointer (its clicks, the shown cursor) over
+  // this race: everywhere but on track in a race that runs unpaused. A
+  // playback after the flag (the highlights, the replay) is watched, not
+  // ridden: its pages take clicks.
+  static bool MenusWantPointer(const CAbsRace* race, bool paused);
 
   CQRB09App();
   ~CQRB09App() override;
@@ -185,8 +191,7 @@ class CQRB09App : public IKD_GameApp {
   void NoteState();
   // Logs the race's state when it changes ("qrb2009: race state 7").
   void NoteRaceState();
-  // Whether a menu wants the pointer: everywhere but on track in a race
-  // that is not paused.
+  // Whether a menu wants the pointer over the current race (above).
   bool MenusWantPointer() const;
   // The window messages the pointer rules read (window thread).
   void OnCursorMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -480,6 +480,7 @@ TEST_P(RaceEnd, ReachesTheRaceKindAndTheSave) {
   int frames = 0;
   for (; made->GetRaceState() != CAbsRace::STATE_RACING && frames < 3600; ++frames) Frame();
   ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
+  EXPECT_FALSE(ORV::CQRB09App::MenusWantPointer(made, made->IsPaused())) << "on track the pointer is the rider's";
   made->SetAutopilot(true);
   const SKD_RaceVehicleData* me = made->GetHumanVData(0);
   ASSERT_TRUE(me && me->m_poTimes);
@@ -606,6 +607,7 @@ TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
   int frames = 0;
   for (; made->GetRaceState() != CAbsRace::STATE_RACING && frames < 3600; ++frames) Frame();
   ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_RACING);
+  EXPECT_FALSE(ORV::CQRB09App::MenusWantPointer(made, made->IsPaused())) << "on track the pointer is the rider's";
   made->SetAutopilot(true);
   for (; made->GetRaceState() != CAbsRace::STATE_FINISHED && frames < 5 * 3600; ++frames) Frame();
   ASSERT_EQ(made->GetRaceState(), CAbsRace::STATE_FINISHED);
@@ -655,6 +657,9 @@ TEST_F(RaceSession, TheResultsReplayPlaysTheRaceBackAndReturnsToTheResults) {
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_NEAR(made->GetRaceClock(), clock + 1.0f, 1e-3f);
   EXPECT_TRUE(sameResult());
+  // The playback races again, but it is watched: a click reaches the
+  // transport's buttons.
+  EXPECT_TRUE(ORV::CQRB09App::MenusWantPointer(made, made->IsPaused()));
 
   // The transport pauses and plays the playback.
   SKD_ZTransition press;

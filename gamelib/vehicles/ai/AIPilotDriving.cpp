@@ -1,6 +1,7 @@
 // The AI pilot's controllers: the per-sample target speeds, the steering
 // target, the steering law, the throttle and brake law, the body position,
 // the riders' random mistakes and the human riders' assists.
+#include <algorithm>
 #include <cmath>
 
 #include "gamelib/database/roster/CDB_Pilot.h"
@@ -583,6 +584,34 @@ void CKD_AIPilot::AssistBrake() {
   float e = Speed() - GetActiveSplineData().Get(SampleIndex());
   if (e > s2) e = s2;
   if (e > s1 && s2 > s1) p->m_fBrakeScale *= 1.0f + ((e - s1) / (s2 - s1)) * m_pParams->MaxBrakeInc;
+}
+
+// The steering assistance rides the line as a computer rider would, with
+// what the rider leaves to it: the lean while he does not lean, and, while
+// he holds the throttle and touches no brake, the speed (his throttle
+// closed to what the line's speed and the bike ahead allow, the brakes
+// applied above it). What the rider asks is the control record the race
+// gave the bike this frame: the bytes may carry an earlier substep's
+// assists.
+void CKD_AIPilot::AssistRideLine(const CKD_SplineInfo* target) {
+  CKD_PhysicsComponent* p = Physics();
+  if (!p || !target) return;
+  const uint8_t* rider = p->m_aControlRecord;
+  if (static_cast<int8_t>(rider[3]) == 0) FollowLine(target, 1.0f);
+  const int throttle = rider[0] & 0x7F;
+  if (!throttle || (rider[1] & 0x7F) || (rider[2] & 0x7F)) return;
+  // A ghost copy rides its rider's lap again: it keeps no distance (the
+  // rider himself may be just ahead of it).
+  const float line = GetActiveSplineData().Get(SampleIndex());
+  const float v = (p->m_wFlags & Vehicle::kNotRacing3) ? line : std::fmin(line, FollowSpeed());
+  int open = 0, brake = 0;
+  if (v > Speed())
+    open = std::min(throttle, ThrottleFraction(0.1f, v));
+  else
+    brake = BrakeFraction(v);
+  p->m_cThrottle = static_cast<uint8_t>((p->m_cThrottle & 0x80) | open);
+  p->m_cFrontBrake = static_cast<uint8_t>((p->m_cFrontBrake & 0x80) | brake);
+  p->m_cRearBrake = static_cast<uint8_t>((p->m_cRearBrake & 0x80) | brake);
 }
 
 void CKD_AIPilot::UpdateMistakes(const CKD_SplineInfo* target, int32_t& seed) {

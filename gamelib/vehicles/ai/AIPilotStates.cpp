@@ -145,6 +145,7 @@ void CKD_AIPilot::StateHuman(const CKD_SplineInfo* target, int32_t& seed) {
   if (m_uBodyAssist) AutoBodyPosition();
   if (p->m_Realism.m_bHelp) AssistSteerThrottle(target);
   if (p->m_Realism.m_bHelp) AssistBrake();
+  if (p->m_Realism.m_bSteeringAssist) AssistRideLine(target);
   // The skid check.
   const uint8_t motion = static_cast<uint8_t>(p->SkidState());
   if (motion != m_uLastMotion) {

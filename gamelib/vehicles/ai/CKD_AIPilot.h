@@ -170,6 +170,10 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   void AutoBodyPosition();
   void AssistSteerThrottle(const CKD_SplineInfo* target);
   void AssistBrake();
+  // The steering assistance: a rider who does not lean is leaned along the
+  // racing line, and while he holds the throttle without braking his speed
+  // is held to the line's (the throttle closed, the brakes applied).
+  void AssistRideLine(const CKD_SplineInfo* target);
   void UpdateMistakes(const CKD_SplineInfo* target, int32_t& seed);
   // The heading error's arc cosine: looked up from 0.9 on.
   static float LookupAcos(float c);
