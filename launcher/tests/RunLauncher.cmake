@@ -245,13 +245,18 @@ if(MODE STREQUAL "corrupt")
     "Menu\\main_menu.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
-if(MODE STREQUAL "attract")
-  # The demo draws at 640 x 480: what the run checks does not depend on the
-  # size, and software rendering spends most of its time per pixel.
+# The runs that check no picture, or one only at a point placed for it,
+# draw at 640 x 480 (stored settings, as the settings dialog leaves them):
+# what they check does not depend on the size, and software rendering spends
+# most of its time per pixel (the default 1024 x 768 is 2.56 times the
+# pixels).
+if(MODE STREQUAL "attract" OR MODE STREQUAL "escape" OR MODE STREQUAL "options" OR MODE STREQUAL "corrupt")
   file(WRITE "${WORK}/data/Tavrigo/QRB09/Config.ini"
     "[Language]\nLanguageID=9\n[Video Configuration]\nDeviceID=0\nWideScreen=1\nWindowed=0\nVSync=1\n"
     "MultisampleQuality=0\nWidth=640\nHeight=480\nRefreshRate=0\n[Audio Configuration]\nDeviceID=0\nVoices=64\n"
     "Mute=0\nSpeakers=Stereo\n")
+endif()
+if(MODE STREQUAL "attract")
   # The frames the race runs on after its first lap before the limit.
   set(attractTail 120)
   set(frames 2000000)
@@ -735,14 +740,15 @@ else()
     if(NOT kept STREQUAL damagedSum)
       message(FATAL_ERROR "playing without saving changed the damaged save")
     endif()
-    # The question as its movie draws it: its panel, centred.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/corrupt.png" 100,250
+    # The question as its movie draws it: its panel, centred (a point left
+    # of its middle on the 640 x 480 picture).
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/corrupt.png" 62,156
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
       message(FATAL_ERROR "the question's picture could not be read")
     endif()
-    if(NOT probe MATCHES "100,250 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_1 GREATER 40
+    if(NOT probe MATCHES "62,156 ([0-9]+) ([0-9]+) ([0-9]+)" OR CMAKE_MATCH_1 LESS 20 OR CMAKE_MATCH_1 GREATER 40
        OR CMAKE_MATCH_3 LESS 55 OR CMAKE_MATCH_3 GREATER 85)
       message(FATAL_ERROR "the question's panel is not drawn")  # 30,40,70
     endif()
@@ -772,12 +778,13 @@ else()
       message(FATAL_ERROR "the pit box's picture is mostly one colour: the garage is not drawn")
     endif()
   endif()
+  if((MODE STREQUAL "attract" OR MODE STREQUAL "escape" OR MODE STREQUAL "options" OR MODE STREQUAL "corrupt")
+     AND NOT err MATCHES "render targets created for 640x480")
+    message(FATAL_ERROR "the ${MODE} run did not draw at the 640 x 480 of its Config.ini")
+  endif()
   if(MODE STREQUAL "attract")
     if(NOT err MATCHES "menu script: idle limit 5")
       message(FATAL_ERROR "the script did not shorten the start page's idle limit")
-    endif()
-    if(NOT err MATCHES "render targets created for 640x480")
-      message(FATAL_ERROR "the attract run did not draw at the 640 x 480 of its Config.ini")
     endif()
     # The demo's riders move: some bike is metres away from its grid place.
     if(NOT err MATCHES "menu script: race bike [0-9]+: [1-9][0-9]+\\.[0-9] m from its grid place")

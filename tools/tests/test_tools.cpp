@@ -1184,43 +1184,53 @@ TEST_F(Tools, RacesimRacesALapOfTheLongTrack) {
 // their distance in the packs and follow the racing line, so few fall; the
 // bounds hold the field at its tuning, catch a rider who falls again and
 // again (a bike put back facing the wrong way once fell thirty times a
-// race) and a field that wanders off the line.
-TEST_F(Tools, RacesimFullFieldIsClassifiedOnEveryTrack) {
-  struct Case {
-    const char* track;
-    const char* seed;
-    int maxFalls;
-  };
-  // Riders fall only when they touch at speed; the field keeps its distance
-  // in the lane and gives way, so a race has a fall or two at most.
-  const Case cases[] = {{"TestRing", "1", 2},   {"TestRing", "2", 2},   {"Valverde", "1", 2},
-                        {"Valverde", "2", 2},   {"LagoNero", "1", 2},   {"LagoNero", "2", 2},
-                        {"Cortavento", "1", 2}, {"Cortavento", "2", 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.track) + " seed " + c.seed);
-    const ToolRun run =
-        RunTool({TOOL_RACESIM, "--track", c.track, "--riders", "26", "--laps", "3", "--seed", c.seed}, 0, GAME_FOLDER);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find(": finished after"), std::string::npos) << run.output;
-    size_t classified = 0;
-    for (const char* result : {"  finished", "  estimated"})
-      for (size_t at = run.output.find(result); at != std::string::npos; at = run.output.find(result, at + 1))
-        ++classified;
-    EXPECT_EQ(classified, 27u) << run.output;
-    int falls = -1, most = -1;
-    float average = -1.0f;
-    const size_t at = run.output.find("\nfalls ");
-    ASSERT_NE(at, std::string::npos) << run.output;
-    ASSERT_EQ(std::sscanf(run.output.c_str() + at, "\nfalls %d (at most %d of one bike)", &falls, &most), 2);
-    const size_t mean = run.output.find(" m on average", at);
-    ASSERT_NE(mean, std::string::npos);
-    ASSERT_EQ(std::sscanf(run.output.c_str() + run.output.rfind(", ", mean) + 2, "%f", &average), 1);
-    EXPECT_LE(falls, c.maxFalls);
-    EXPECT_LE(most, 1);
-    // Overtaking riders ride their passing lane, about two metres aside.
-    EXPECT_LT(average, 2.0f) << "metres from the racing line on average";
-  }
+// race) and a field that wanders off the line. One race a case, so that
+// the table runs in shards beside the other tests.
+struct FullFieldCase {
+  const char* track;
+  const char* seed;
+  int maxFalls;
+};
+
+void PrintTo(const FullFieldCase& c, std::ostream* os) { *os << c.track << " seed " << c.seed; }
+
+class RacesimFullField : public Tools, public ::testing::WithParamInterface<FullFieldCase> {};
+
+TEST_P(RacesimFullField, ClassifiesEveryRider) {
+  const FullFieldCase& c = GetParam();
+  const ToolRun run =
+      RunTool({TOOL_RACESIM, "--track", c.track, "--riders", "26", "--laps", "3", "--seed", c.seed}, 0, GAME_FOLDER);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find(": finished after"), std::string::npos) << run.output;
+  size_t classified = 0;
+  for (const char* result : {"  finished", "  estimated"})
+    for (size_t at = run.output.find(result); at != std::string::npos; at = run.output.find(result, at + 1))
+      ++classified;
+  EXPECT_EQ(classified, 27u) << run.output;
+  int falls = -1, most = -1;
+  float average = -1.0f;
+  const size_t at = run.output.find("\nfalls ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  ASSERT_EQ(std::sscanf(run.output.c_str() + at, "\nfalls %d (at most %d of one bike)", &falls, &most), 2);
+  const size_t mean = run.output.find(" m on average", at);
+  ASSERT_NE(mean, std::string::npos);
+  ASSERT_EQ(std::sscanf(run.output.c_str() + run.output.rfind(", ", mean) + 2, "%f", &average), 1);
+  EXPECT_LE(falls, c.maxFalls);
+  EXPECT_LE(most, 1);
+  // Overtaking riders ride their passing lane, about two metres aside.
+  EXPECT_LT(average, 2.0f) << "metres from the racing line on average";
 }
+
+// Riders fall only when they touch at speed; the field keeps its distance
+// in the lane and gives way, so a race has a fall or two at most.
+INSTANTIATE_TEST_SUITE_P(EveryTrack, RacesimFullField,
+                         ::testing::Values(FullFieldCase{"TestRing", "1", 2}, FullFieldCase{"TestRing", "2", 2},
+                                           FullFieldCase{"Valverde", "1", 2}, FullFieldCase{"Valverde", "2", 2},
+                                           FullFieldCase{"LagoNero", "1", 2}, FullFieldCase{"LagoNero", "2", 2},
+                                           FullFieldCase{"Cortavento", "1", 2}, FullFieldCase{"Cortavento", "2", 2}),
+                         [](const ::testing::TestParamInfo<FullFieldCase>& info) {
+                           return std::string(info.param.track) + "_seed" + info.param.seed;
+                         });
 
 // occlusionpic writes the contact-patch picture: opaque in the middle,
 // clear in the corners, white throughout; sizes out of range are refused.
