@@ -30,6 +30,7 @@
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
+#include "libs/plyxplayer/tests/DisplayListProbe.h"
 #include "orv/Memory.h"
 
 namespace {
@@ -704,34 +705,6 @@ TEST_F(RacePages, TheGridsSkipButtonCoversNothingOfTheRaceScreen) {
   EXPECT_GT(checked, 20u);
 }
 
-namespace {
-
-CKD_ZPlacedObj* FindNamed(CKD_ZPlacedObj* o, const char* name) {
-  for (; o; o = o->GetNextSibling()) {
-    if (std::string(o->GetName()) == name) return o;
-    if (CKD_ZPlacedObj* found = FindNamed(o->GetFirstChild(), name)) return found;
-  }
-  return nullptr;
-}
-
-// The colours the lamps of the grid's lights are drawn in, in a tree of
-// the display list ("" when the lights show no lamp).
-std::string LampColours(CKD_ZPlacedObj* root) {
-  CKD_ZPlacedObj* lights = FindNamed(root, "MOV_semaforo");
-  std::string colours;
-  for (CKD_ZPlacedObj* o = lights ? lights->GetFirstChild() : nullptr; o; o = o->GetNextSibling()) {
-    CKD_ZCharacter* c = o->GetCharacter();
-    if (!c || c->GetType() != kCharShape || !o->IsVisible()) continue;
-    const auto* shape = static_cast<CKD_ZShape*>(c);
-    if (shape->GetFillMeshCount() == 0 || !shape->GetFillMesh(0).colors) continue;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x ", static_cast<unsigned>(shape->GetFillMesh(0).colors[0]));
-    colours += hex;
-  }
-  return colours;
-}
-
-}  // namespace
 
 // What the player sees of the countdown: the three lamps dark until the
 // second countdown, red through it, green at the start, then gone; the
@@ -759,7 +732,7 @@ TEST_F(RacePages, TheStartLampsShowTheCountdownInBothCopies) {
     auto* grid = OpenGridToTheGo(&id);
     ASSERT_NE(grid, nullptr);
     CKD_ZDisplayList* list = m_player->GetFlashFile(id)->GetDisplayList();
-    EXPECT_EQ(LampColours(list->GetRenderRoot()), dark);
+    EXPECT_EQ(plyxtest::LampColours(list->GetRenderRoot()), dark);
     for (int32_t state : c.seen) {
       pageRace.state = state;
       // The page sends the clip on in one frame; the movie's next frame runs it.
@@ -768,13 +741,13 @@ TEST_F(RacePages, TheStartLampsShowTheCountdownInBothCopies) {
       const std::string& want = state == IKD_RacePageRace::kStateCountdown1   ? dark
                                 : state == IKD_RacePageRace::kStateCountdown2 ? red
                                                                               : green;
-      EXPECT_EQ(LampColours(list->GetUpdateRoot()), want) << state;
-      EXPECT_EQ(LampColours(list->GetRenderRoot()), want) << state;
+      EXPECT_EQ(plyxtest::LampColours(list->GetUpdateRoot()), want) << state;
+      EXPECT_EQ(plyxtest::LampColours(list->GetRenderRoot()), want) << state;
     }
     // Green for two seconds, then the lamps go.
     for (int i = 0; i < 75; ++i) Step();
-    EXPECT_EQ(LampColours(list->GetUpdateRoot()), "");
-    EXPECT_EQ(LampColours(list->GetRenderRoot()), "");
+    EXPECT_EQ(plyxtest::LampColours(list->GetUpdateRoot()), "");
+    EXPECT_EQ(plyxtest::LampColours(list->GetRenderRoot()), "");
     CloseGrid();
   }
 }

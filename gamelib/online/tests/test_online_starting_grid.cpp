@@ -37,6 +37,7 @@
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZShape.h"
 #include "libs/plyxplayer/ZShapeRecord.h"
+#include "libs/plyxplayer/tests/DisplayListProbe.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 
 namespace {
@@ -47,30 +48,8 @@ uint32_t PictureId(const char* name) {
   return d.id;
 }
 
-CKD_ZPlacedObj* FindNamed(CKD_ZPlacedObj* o, const char* name) {
-  for (; o; o = o->GetNextSibling()) {
-    if (std::string(o->GetName()) == name) return o;
-    if (CKD_ZPlacedObj* found = FindNamed(o->GetFirstChild(), name)) return found;
-  }
-  return nullptr;
-}
-
-// The colours the start lamps are drawn in, in a tree of the display list
-// ("" when the lights show no lamp).
-std::string LampColours(CKD_ZPlacedObj* root) {
-  CKD_ZPlacedObj* lights = FindNamed(root, "MOV_semaforo");
-  std::string colours;
-  for (CKD_ZPlacedObj* o = lights ? lights->GetFirstChild() : nullptr; o; o = o->GetNextSibling()) {
-    CKD_ZCharacter* c = o->GetCharacter();
-    if (!c || c->GetType() != kCharShape || !o->IsVisible()) continue;
-    const auto* shape = static_cast<CKD_ZShape*>(c);
-    if (shape->GetFillMeshCount() == 0 || !shape->GetFillMesh(0).colors) continue;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x ", static_cast<unsigned>(shape->GetFillMesh(0).colors[0]));
-    colours += hex;
-  }
-  return colours;
-}
+using plyxtest::FindNamed;
+using plyxtest::LampColours;
 
 // The race link with the cameras the page asks for written down.
 class CameraLogLink : public CKD_RacePageRaceLink {
