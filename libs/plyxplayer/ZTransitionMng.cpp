@@ -21,6 +21,7 @@ void CKD_ZTransitionMng::Reset() {
   m_iPending = 0;
   m_iAccepted = -1;
   m_bAcceptedRaised = false;
+  m_bExitPlaying = false;
 }
 
 bool CKD_ZTransitionMng::AddTransition(const char* name, int code, CKD_ZPlacedObj* target) {
@@ -78,7 +79,15 @@ void CKD_ZTransitionMng::Frame(float /*dt*/) {
   if (m_iPending == 0) return;
   CKD_ZView* view = m_poMovie ? m_poMovie->GetView() : nullptr;
   CKD_ZSoundMng* sounds = m_poMovie ? m_poMovie->GetSoundMng() : nullptr;
-  if ((sounds && sounds->IsBusy()) || m_iAccepted >= 0) return;
+  if (m_iAccepted >= 0) {
+    // Accepted without an exit animation while the movie still played: a
+    // movie that then comes to rest on a stop never reaches its end, so
+    // its stop finishes the transition.
+    CKD_ZBinParser* parser = m_poMovie ? m_poMovie->GetParser() : nullptr;
+    if (!m_bExitPlaying && !m_bAcceptedRaised && parser && parser->IsMainStopped()) OnMovieEnd();
+    return;
+  }
+  if (sounds && sounds->IsBusy()) return;
   if (view && !view->IsReady()) return;
   int chosen = 0;
   int best = 0;
@@ -96,7 +105,8 @@ void CKD_ZTransitionMng::Frame(float /*dt*/) {
     // held by a stop action (a banner on its one frame) never would, and
     // the event would wait forever: its transition finishes now.
     CKD_ZBinParser* parser = m_poMovie ? m_poMovie->GetParser() : nullptr;
-    if (!PlayExitAnimation(r) && (!parser || parser->IsMainStopped())) OnMovieEnd();
+    m_bExitPlaying = PlayExitAnimation(r);
+    if (!m_bExitPlaying && (!parser || parser->IsMainStopped())) OnMovieEnd();
     return;
   }
   if (!view || !view->OnTransitionEnd(&r)) {

@@ -6,7 +6,8 @@
 // the behaviour at once, or the movie first plays its exit animation and
 // the event is raised when the movie reaches its end (at each end until
 // the flow takes it); a movie held by a stop with no exit animation to
-// play raises it at once. The other pending events are dropped.
+// play raises it at once, or as soon as it comes to rest on a stop. The
+// other pending events are dropped.
 #pragma once
 
 #include "libs/plyxplayer/ZTransition.h"
@@ -45,6 +46,7 @@ class CKD_ZTransitionMng {
   CKD_ZFlashFile* m_poMovie;
   int m_iAccepted = -1;
   bool m_bAcceptedRaised = false;  // the flow took the accepted event
+  bool m_bExitPlaying = false;     // the accepted event's exit animation runs
   CKD_ZDefaultTransitionBehaviour* m_poBehaviour;
   bool m_bExitAnimations = true;
 };

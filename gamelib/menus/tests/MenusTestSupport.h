@@ -56,12 +56,13 @@ class RecordingBoxCamera : public IKD_BoxCamera {
 
 class RecordingFlow : public CKD_ZDefaultTransitionBehaviour {
  public:
-  int Judge(const char*) override { return 1; }
+  int Judge(const char*) override { return answer; }
   bool Raise(const char* name) override {
     raised.push_back(name);
     return true;
   }
   std::vector<std::string> raised;
+  int answer = 1;  // 2: accepted with the page's exit animation (the flow leaves the page's state)
 };
 
 class MenuFixture : public plyxtest::PlyxFixture {

@@ -805,6 +805,16 @@ TEST_F(BoxPages, TheWeekendIntroGoesOnWhenItsVideoEndsOrOnConfirmAfterItsButton)
   m_flow.raised.clear();
   Queue("PCBTN_CONFIRM");
   EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
+  // No video from the first frame, and the flow leaving the intro's state
+  // (the page has no exit animation): the intro goes on by the time it
+  // rests on its button.
+  m_flow.answer = 2;
+  m_flow.raised.clear();
+  intro = Open<CVOS_ZVWeekEndIntro>("Menu\\skip_screen.mwf");
+  ASSERT_NE(intro, nullptr);
+  for (float t = 0.0f; t < 3.0f && !intro->IsSkippable(); t += 1.0f / 30.0f) Frame();
+  Frame();
+  EXPECT_EQ(m_flow.raised, std::vector<std::string>{"FMV_END"});
   IKD_BackgroundVideo::SetInstance(nullptr);
 }
 

@@ -297,4 +297,32 @@ TEST_F(RaceGraph, TheQuickRaceBoxHasItsOwnEngineerEvent) {
   EXPECT_EQ(Current(), "ZBoxEngineer");
 }
 
+// The first free practice of a weekend opens on the track's intro page,
+// with or without a movie to play; the page's "FMV_END" (at once, or on a
+// skip) moves on to the race's loading.
+TEST_F(RaceGraph, TheWeekendIntroPageLeadsOnToTheRace) {
+  for (const char* movie : {static_cast<const char*>(nullptr), "intro_track.bik"}) {
+    SCOPED_TRACE(movie ? movie : "no movie");
+    TearDown();
+    SetUp();
+    database.introMovie = movie;
+    ASSERT_NO_FATAL_FAILURE(BootToMainPage());
+    Post("BTN_singlep");
+    Post("BTN_action");
+    SetMode(3, 2);
+    Post("ZMODE_ONLYRNDR");
+    Frame();
+    ASSERT_EQ(Current(), "StartIntroMovie");
+    Post("ZMODE_NORMAL");
+    EXPECT_EQ(Current(), "ZSIntroMovie") << StatePath();
+    Walked();
+    // The intro page asks as a page does: through the menus' behaviour.
+    CKD_ZFSMTransitionBehaviour pageAsk(controller);
+    EXPECT_NE(pageAsk.CanTransit("FMV_END"), IKD_ZTransitionBehaviour::eRefused);
+    EXPECT_TRUE(pageAsk.DoTransition("FMV_END"));
+    Settle();
+    EXPECT_EQ(Walked().front(), "EndIntroMovie") << StatePath();
+  }
+}
+
 }  // namespace

@@ -281,13 +281,14 @@ TEST_F(Views, ExitAnimationsWaitForTheViewAndEndWithTheMovie) {
 
 TEST_F(Views, WithoutAnExitAnimationTheEventIsRaisedOnce) {
   // No exit label: a page held on its frame by a stop would never reach
-  // its end, so the event goes at once; a playing page goes at its end.
+  // its end, so the event goes at once, or when a page asked while it
+  // played comes to rest on a stop; a playing page goes at its end.
   // Either way the event is raised once, however long the movie runs on.
   struct Case {
     const char* name;
-    bool stopped;
+    int stopFrame;     // the frame whose stop holds the movie; -1: none
     int stepsToRaise;  // after the view is ready
-  } cases[] = {{"held by a stop", true, 1}, {"playing to its end", false, 4}};
+  } cases[] = {{"held by a stop", 0, 1}, {"playing to its end", -1, 4}, {"coming to rest on a stop", 2, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CloseMovie();
@@ -295,8 +296,10 @@ TEST_F(Views, WithoutAnExitAnimationTheEventIsRaisedOnce) {
     CMwfTimelineWriter t;
     t.DefineSprite(1, EmptySprite(1));
     t.PlaceObject2(Named(PlaceNew(1, 1), "BTN_Ok"));
-    if (c.stopped) MwfRecords::DoAction(t, CMwfActionWriter().Code(0x07));
-    for (int i = 0; i < 4; ++i) t.ShowFrame();
+    for (int i = 0; i < 4; ++i) {
+      if (i == c.stopFrame) MwfRecords::DoAction(t, CMwfActionWriter().Code(0x07));
+      t.ShowFrame();
+    }
     m_bytes = CMwfWriter::Movie(SMwfHeader(), t);
     m_movie.reset(new CKD_ZFlashFile(&Player(), 1));
     ASSERT_TRUE(m_movie->OpenFromMemory("e.mwf", m_bytes.data(), static_cast<uint32_t>(m_bytes.size())));
