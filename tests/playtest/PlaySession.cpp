@@ -79,6 +79,8 @@ void PlaySession::TakeLine(const std::string& line) {
   static const std::string kPages = "qrb2009: pages taking input: ";
   const size_t at = line.find(kPages);
   if (at != std::string::npos) m_pages = line.substr(at + kPages.size());
+  static const std::string kState = "qrb2009: state ";
+  if (line.compare(0, kState.size(), kState) == 0) m_state = line.substr(kState.size());
   m_lines.push_back(line);
   m_changed.notify_all();
 }
@@ -130,6 +132,11 @@ bool PlaySession::WaitPagesChange(const std::string& pages, double seconds) {
 std::string PlaySession::Pages() {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_pages;
+}
+
+std::string PlaySession::State() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_state;
 }
 
 bool PlaySession::Saw(const std::string& text) {

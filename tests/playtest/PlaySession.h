@@ -51,6 +51,8 @@ class PlaySession {
   bool WaitPagesChange(const std::string& pages, double seconds);
   // The pages that took input last ("none" between pages).
   std::string Pages();
+  // The game flow's state entered last ("" before the first).
+  std::string State();
   // Whether a log line held text so far.
   bool Saw(const std::string& text);
   // Lines logged so far.
@@ -91,6 +93,7 @@ class PlaySession {
   std::condition_variable m_changed;
   std::vector<std::string> m_lines;
   std::string m_pages = "none";
+  std::string m_state;
 };
 
 }  // namespace playtest

@@ -374,6 +374,17 @@ TEST(Play, RandomInputLeavesTheGameAnswering) {
   std::set<std::string> pagesSeen;
   for (int event = 0; event < 2000; ++event) {
     const unsigned pick = random() % 16;
+    // The walk may reach the quit question (Escape on the start page) but
+    // does not answer it Yes: that ends the program, which is no fault.
+    // It answers No (Right to No, then Return) and walks on.
+    if (s.State() == "QuitDialog") {
+      if (s.WaitOnlyPage(kQuestion, 5.0)) {
+        s.Tap("Right", 40, 250);
+        s.Tap("Return", 40, 250);
+      }
+      s.WaitPagesChange(kQuestion, 5.0);
+      continue;
+    }
     if (pick < std::size(kKeys)) {
       s.Tap(kKeys[pick], 10 + static_cast<int>(random() % 30), static_cast<int>(random() % 40));
     } else {
