@@ -11,6 +11,7 @@
 #include "gamelib/hud/pages/IKD_RacePageRace.h"
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/MatchData.h"
+#include "gamelib/online/OnlineLog.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
@@ -123,6 +124,7 @@ bool ZVOLStartingGrid::StartsInTheBox() {
 void ZVOLStartingGrid::HoldInBox(bool held) {
   if (held == m_bHeldInBox) return;
   m_bHeldInBox = held;
+  ONLINE::OnlineLog(held ? "online grid: waits in the pit box" : "online grid: plays");
   // Paused before its first frame, the movie has placed nothing to draw.
   if (!m_poMovie) return;
   if (held)
