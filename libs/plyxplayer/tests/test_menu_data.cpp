@@ -26,6 +26,7 @@
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZFont.h"
@@ -274,6 +275,44 @@ TEST_F(MenuPages, NoBarButtonCoversAnother) {
         for (const SBarButton& a : own)
           EXPECT_FALSE(a.name != b.name && Overlap(a, b))
               << tab << " over " << c.container << ": " << b.name << " and " << a.name;
+  }
+}
+
+// The saved-games page (weekend and championship slots) shows the focused
+// slot's values each beside a caption that names it: a text field of its
+// own key on the value's line, to its left.
+TEST_F(MenuPages, TheSavedGamesPageCaptionsEachValue) {
+  const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/we_select.mwf";
+  std::ifstream in(page, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CKD_ZFlashFile movie(&Player(), 1);
+  ASSERT_TRUE(movie.OpenFromMemory("we_select.mwf", bytes.data(), static_cast<uint32_t>(bytes.size())));
+  movie.Frame(1.0f / 30.0f);
+  struct SField {
+    std::string name;
+    uint32_t key;
+    float x0, y0, x1, y1;
+  };
+  std::vector<SField> fields;
+  for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+    auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
+    if (!text) continue;
+    const ORV::GVector3 at = o->GetMatrix().GetTranslation();
+    const SKD_ZTextBox& box = text->GetBox();
+    fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0, at.x + box.x1,
+                      at.y + box.y1});
+  }
+  const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
+  for (const char* value : {"TXT_date", "TXT_time", "TXT_track", "TXT_event_date", "TXT_team", "TXT_rider",
+                            "TXT_weather", "TXT_session"}) {
+    const auto shown = std::find_if(fields.begin(), fields.end(), [&](const SField& f) { return f.name == value; });
+    ASSERT_NE(shown, fields.end()) << value;
+    const float middle = (shown->y0 + shown->y1) / 2.0f;
+    const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
+      return f.name.empty() && f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle &&
+             middle <= f.y1;
+    });
+    EXPECT_TRUE(captioned) << value << " has no caption on its line";
   }
 }
 
