@@ -29,6 +29,7 @@
 #include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZFont.h"
 #include "libs/plyxplayer/ZFontMng.h"
 #include "libs/plyxplayer/ZID.h"
@@ -313,6 +314,33 @@ TEST_F(MenuPages, TheSavedGamesPageCaptionsEachValue) {
              middle <= f.y1;
     });
     EXPECT_TRUE(captioned) << value << " has no caption on its line";
+  }
+}
+
+// The pit box's unread-advice marker is the clip its pages name, holding
+// the hint button the page binds in it ("PCBTN_extra1"), not a bare shape.
+TEST_F(MenuPages, TheAdviceMarkersHoldTheirHintButton) {
+  const struct {
+    const char* page;
+    const char* clip;
+  } markers[] = {{"box_champ", "MOV_advice"},         {"box_tattack", "MOV_advice"},
+                 {"box_assetto_sospensioni", "MOV_tips"}, {"box_assetto_sterzo", "MOV_tips"},
+                 {"box_assetto_cambio", "MOV_tips"},      {"box_assetto_tirocatena", "MOV_tips"},
+                 {"box_assetto_freni", "MOV_tips"},       {"box_assetto_gomme", "MOV_tips"}};
+  for (const auto& m : markers) {
+    SCOPED_TRACE(m.page);
+    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + m.page + ".mwf";
+    std::ifstream in(page, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CKD_ZFlashFile movie(&Player(), 1);
+    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    movie.Frame(1.0f / 30.0f);
+    CKD_ZPlacedObj* clip = movie.GetDisplayList()->FindByName(m.clip);
+    ASSERT_NE(nullptr, clip);
+    bool hint = false;
+    for (CKD_ZPlacedObj* o = clip->GetFirstChild(); o; o = o->GetNextSibling())
+      hint = hint || ZEqualNoCase(o->GetName(), "PCBTN_extra1");
+    EXPECT_TRUE(hint);
   }
 }
 
