@@ -51,6 +51,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -457,6 +458,14 @@ class ThreadedLoading : public FrontPages {
     if (press) {
       ASSERT_TRUE(sides.FramesUntil([&] { return page->PcButton(CVOS_ZView::kConfirm).IsShown(true); }));
       for (int i = 0; i < 5; ++i) ASSERT_TRUE(sides.Frame());
+      // The one button holds the focus: the player sees what Return presses.
+      std::string focus;
+      sides.Tick([&] {
+        const CKD_ZNavigationObj* f = movie->GetNavigation()->GetFocus();
+        focus = f ? f->GetName() : "none";
+      });
+      ASSERT_TRUE(sides.Frame());
+      EXPECT_EQ("PCBTN_CONFIRM", focus);
       EXPECT_TRUE(flow.Events("ZMODE_NORMAL").empty());
       m_pads.Set(0, CKD_ZInputMng::kOk, 127);
       ASSERT_TRUE(sides.Frame());
