@@ -555,18 +555,10 @@ TEST_F(AfterFxGLTest, DepthOfFieldAddingTheGlowMatchesDepthOfFieldThenBloom) {
   ASSERT_NE(nullptr, dof);
   ASSERT_NE(nullptr, bloom);
   ASSERT_TRUE(dof->CanApplyGlow());
-  CCamera* camera = Camera(GMatrix(IdentityFlag));
-  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
-  SetUpFog(fog, *camera, GColor(230, 220, 250, 255));
-  ITexture2d* spots = Picture([](unsigned x, unsigned y) {
-    return (x / 8 + y / 8) % 3 == 0 ? 0xFFF0F0F0u : AfxArgb(255, 60 + 2 * x, 40, 20 + 2 * y);
-  });
-  // In focus above, far out of focus below.
-  ITexture2d* depth = Picture([](unsigned, unsigned y) { return Depth(y < kAfxSide / 2 ? 8.0f : 80.0f); });
+  const auto [spots, depth] = SetUpGlowScene(fog, bloom);
+  // The near half in focus, the far half far out of it.
   dof->SetZFocus(8.0f);
   dof->SetMaxRange(70.0f);
-  bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT);
-  bloom->SetBloomStart(0.75f);
   dof->SetTextures(spots, depth);
   for (const bool fogged : {false, true}) {
     // The fog folded into the depth of field, as the race view draws it.
@@ -585,18 +577,12 @@ TEST_F(AfterFxGLTest, DepthOfFieldAddingTheGlowMatchesDepthOfFieldThenBloom) {
     device_->EndScene();
     dof->SetGlow(nullptr, 0.0f);
     dof->SetFog(nullptr);
-    unsigned worst = 0, glowing = 0;
-    for (unsigned y = 0; y < kAfxSide; ++y)
-      for (unsigned x = 0; x < kAfxSide; ++x) {
-        const uint32_t b = At(onePass, x, y);
-        worst = std::max(worst, AfxWorstStep(At(passes, x, y), b));
-        glowing += AfxGreen(b) > AfxGreen(At(blurred, x, y)) + 10;
-      }
+    const GlowComparison seen = CompareGlow(passes, onePass, blurred);
     const char* what = fogged ? "fogged" : "clear";
     // Fogged, a pixel rounded a step apart is raised by the bright pass's
     // steep curve, as for the blur's glow.
-    EXPECT_LE(worst, fogged ? 3u : 1u) << what;
-    EXPECT_GT(glowing, 200u) << what << ": the glow shows";
+    EXPECT_LE(seen.worst, fogged ? 3u : 1u) << what;
+    EXPECT_GT(seen.glowing, 200u) << what << ": the glow shows";
   }
 }
 
