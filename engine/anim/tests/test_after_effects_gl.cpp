@@ -543,6 +543,49 @@ TEST_F(AfterFxGLTest, DepthOfFieldWithTheFogMatchesFogThenDepthOfField) {
   EXPECT_GT(blurred, 100u) << "and blurred";
 }
 
+// The depth of field adding a bloom's glow (made from the picture it reads,
+// blurred and fogged as it blurs and fogs it) draws what the depth of field
+// (with or without the fog folded in) and the bloom's passes draw one after
+// the other, in focus and out of it.
+TEST_F(AfterFxGLTest, DepthOfFieldAddingTheGlowMatchesDepthOfFieldThenBloom) {
+  auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
+  auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
+  auto* bloom = Make<AFX_EffectBased_Bloom>(ClassId::AFX_EffectBased_Bloom);
+  ASSERT_NE(nullptr, fog);
+  ASSERT_NE(nullptr, dof);
+  ASSERT_NE(nullptr, bloom);
+  ASSERT_TRUE(dof->CanApplyGlow());
+  const auto [spots, depth] = SetUpGlowScene(fog, bloom);
+  // The near half in focus, the far half far out of it.
+  dof->SetZFocus(8.0f);
+  dof->SetMaxRange(70.0f);
+  dof->SetTextures(spots, depth);
+  for (const bool fogged : {false, true}) {
+    // The fog folded into the depth of field, as the race view draws it.
+    dof->SetFog(fogged ? fog : nullptr);
+    ITexture2d* blurred = Output(0xFF808080u);
+    Render(*dof);
+    bloom->SetInputTexture(blurred);
+    ITexture2d* passes = Output(0xFF808080u);
+    Render(*bloom);
+
+    ITexture2d* onePass = Output(0xFF808080u);
+    device_->BeginScene("afx");
+    ASSERT_TRUE(bloom->RenderGlow(device_, spots, depth, fogged ? fog : nullptr, dof));
+    dof->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
+    dof->Render(device_, nullptr, 0);
+    device_->EndScene();
+    dof->SetGlow(nullptr, 0.0f);
+    dof->SetFog(nullptr);
+    const GlowComparison seen = CompareGlow(passes, onePass, blurred);
+    const char* what = fogged ? "fogged" : "clear";
+    // Fogged, a pixel rounded a step apart is raised by the bright pass's
+    // steep curve, as for the blur's glow.
+    EXPECT_LE(seen.worst, fogged ? 3u : 1u) << what;
+    EXPECT_GT(seen.glowing, 200u) << what << ": the glow shows";
+  }
+}
+
 TEST_F(AfterFxGLTest, WaterDropsAppearWhereDrawnAndDry) {
   auto* drops = Make<AFX_EffectBased_WaterDrops>(ClassId::AFX_EffectBased_WaterDrops);
   ASSERT_NE(nullptr, drops);
