@@ -18,6 +18,7 @@
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
 #include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
 #include "gamelib/database/roster/CDB_VehicleSettings.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/shell/adapters/IKD_RaceSession.h"
@@ -104,6 +105,12 @@ void CKD_DatabaseAdapter::FinishCurrentRace() {
 
 void CKD_DatabaseAdapter::NextRace() {
   if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->NextRace();
+}
+
+bool CKD_DatabaseAdapter::CheckWeekendSession(int32_t session) {
+  const CDB_RaceMng* races = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
+  const CDB_WeekEndMng* weekend = races ? races->GetCurrentWeekEnd() : nullptr;
+  return weekend && weekend->IsSessionBeforeCurrent(session);
 }
 
 namespace {

@@ -3,7 +3,7 @@
 // has today (the game mode and race session, the two boot loads, the track
 // list, the current race kind's track, set-up, restart and end of race,
 // its ranking and the player's rider, the loading pages, the current
-// challenge's overprint); every other
+// challenge's overprint, the sessions the weekend has run); every other
 // operation keeps the interface's default answer ("nothing there").
 #pragma once
 
@@ -57,6 +57,11 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   void EvaluateCurrentRace() override;
   void FinishCurrentRace() override;
   void NextRace() override;
+  // Whether the weekend the race manager drives (its own or the
+  // championship's) has run the session already: the current session
+  // itself, and every session before the first or after the last, has not.
+  // The flow goes from one session's end straight on to the next through it.
+  bool CheckWeekendSession(int32_t session) override;
   // "Menu\<movie>.mwf" of the loading list's movie for entering (or
   // leaving) the current race; the generic loading page when the list has
   // no movie for it or names one that is not a plain page name.

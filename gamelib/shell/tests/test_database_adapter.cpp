@@ -15,7 +15,9 @@
 #include "gamelib/database/online/CDB_OLQuickRace.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/master/DBReaders.h"
 #include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/tests/db_test_support.h"
@@ -237,6 +239,41 @@ class DatabaseAdapterGameData : public ::testing::Test {
   bool m_entered = false;
   CDB_QRBDatabase* m_db = nullptr;
 };
+
+// Between two sessions the flow goes straight on to the weekend's next
+// session only once the weekend has run its first: the adapter answers
+// from the weekend as the flow's own calls move it, session by session,
+// to its end (before the first session nothing has been run, and the
+// running session itself is not yet run).
+TEST_F(DatabaseAdapterGameData, TellsWhichSessionsTheRunningWeekendHasRun) {
+  CKD_DatabaseAdapter adapter(m_db);
+  CDB_RaceMng* races = m_db->m_poRaceMng;
+  races->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+  races->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+  ASSERT_TRUE(adapter.SetGameMode(DB::WEEKEND));
+  EXPECT_FALSE(adapter.CheckWeekendSession(DB::FREE_PRACTICE_1));
+  adapter.SetupCurrentRace();  // the weekend itself, before its first session
+  ASSERT_EQ(adapter.GetRaceSession(), DB::FREE_PRACTICE_1);
+  EXPECT_FALSE(adapter.CheckWeekendSession(DB::FREE_PRACTICE_1));
+  int32_t sessions = 0;
+  for (; adapter.GetRaceSession() != DB::SESSION_END && sessions < 10; ++sessions) {
+    const int32_t session = adapter.GetRaceSession();
+    SCOPED_TRACE(session);
+    // The session's race made, left before its end, and its end taken.
+    adapter.SetupCurrentRace();
+    adapter.EvaluateCurrentRace();
+    adapter.FinishCurrentRace();
+    adapter.NextRace();
+    ASSERT_GT(adapter.GetRaceSession(), session);
+    EXPECT_TRUE(adapter.CheckWeekendSession(DB::FREE_PRACTICE_1));
+    EXPECT_TRUE(adapter.CheckWeekendSession(session));
+    EXPECT_FALSE(adapter.CheckWeekendSession(adapter.GetRaceSession()));
+  }
+  EXPECT_EQ(adapter.GetRaceSession(), DB::SESSION_END);
+  EXPECT_TRUE(adapter.CheckWeekendSession(DB::RACE_2));
+  // Without a database nothing has been run.
+  EXPECT_FALSE(CKD_DatabaseAdapter(nullptr).CheckWeekendSession(DB::FREE_PRACTICE_1));
+}
 
 TEST_F(DatabaseAdapterGameData, EveryChallengeNamesAChallengeOverprintAndItsMap) {
   CDB_QRBDatabase* db = m_db;
