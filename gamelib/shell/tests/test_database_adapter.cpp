@@ -18,6 +18,8 @@
 #include "gamelib/database/roster/CDB_PilotMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/weekend/CDB_ChampionshipEvent.h"
 #include "gamelib/database/master/DBReaders.h"
 #include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/tests/db_test_support.h"
@@ -273,6 +275,55 @@ TEST_F(DatabaseAdapterGameData, TellsWhichSessionsTheRunningWeekendHasRun) {
   EXPECT_TRUE(adapter.CheckWeekendSession(DB::RACE_2));
   // Without a database nothing has been run.
   EXPECT_FALSE(CKD_DatabaseAdapter(nullptr).CheckWeekendSession(DB::FREE_PRACTICE_1));
+}
+
+// A season as the flow walks it: its first event's weekend is the
+// championship's, the standings hold the player, the move to the next
+// event and its preparation leave the weekend at that event's first
+// session, and a season left ends with the weekend no longer the
+// championship's. The flow decides by these answers whether a weekend's
+// end leads to the next round or back to the menus.
+TEST_F(DatabaseAdapterGameData, FollowsTheChampionshipFromEventToEvent) {
+  CKD_DatabaseAdapter adapter(m_db);
+  CDB_RaceMng* races = m_db->m_poRaceMng;
+  CDB_Championship* championship = races->m_poChampionship;
+  ASSERT_NE(championship, nullptr);
+  races->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+  adapter.SetGameMode(DB::CHAMPIONSHIP);
+  EXPECT_FALSE(adapter.IsChampionshipActive());
+  EXPECT_EQ(adapter.GetPlayerStandingsPosition(), 0);
+  EXPECT_EQ(adapter.GetChampionshipRiderAt(0), -1);
+  ASSERT_TRUE(championship->Start());
+  adapter.SetupCurrentRace();  // as the championship's race tab does
+  EXPECT_EQ(adapter.GetGameMode(), DB::WEEKEND);
+  EXPECT_EQ(adapter.GetRaceSession(), DB::FREE_PRACTICE_1);
+  EXPECT_TRUE(adapter.IsChampionshipWeekend());
+  EXPECT_TRUE(adapter.IsChampionshipActive());
+  EXPECT_EQ(adapter.GetChampionshipEvent(), 0);
+  ASSERT_EQ(adapter.GetChampionshipEventCount(), 3);  // the sample calendar
+  EXPECT_GE(adapter.GetPlayerStandingsPosition(), 1);
+  EXPECT_GE(adapter.GetChampionshipRiderAt(0), 0);
+  EXPECT_EQ(adapter.GetChampionshipRiderAt(DB::TOTAL_COMPETITORS), -1);
+
+  for (int32_t event = 1; event <= 3; ++event) {
+    SCOPED_TRACE(event);
+    adapter.SetGameMode(DB::CHAMPIONSHIP);  // as the next-event state does
+    adapter.AdvanceChampionship();
+    EXPECT_EQ(adapter.GetChampionshipEvent(), event);
+    if (event == 3) break;  // the season is over
+    adapter.SetupChampionshipRace();
+    EXPECT_EQ(adapter.GetGameMode(), DB::WEEKEND);
+    EXPECT_EQ(adapter.GetRaceSession(), DB::FREE_PRACTICE_1);
+    EXPECT_TRUE(adapter.IsChampionshipWeekend());
+    EXPECT_EQ(races->m_poTrack, m_db->m_poChampionshipEvents->GetItem(static_cast<uint32_t>(event))->m_poTrack);
+  }
+  adapter.SetChampionshipLastEvent(true);
+  EXPECT_TRUE(adapter.IsChampionshipFinished());
+  adapter.CloseChampionship();
+  EXPECT_FALSE(adapter.IsChampionshipActive());
+  EXPECT_FALSE(adapter.IsChampionshipWeekend());
+  EXPECT_FALSE(adapter.IsChampionshipFinished());
+  EXPECT_EQ(adapter.GetChampionshipEvent(), 0);
 }
 
 TEST_F(DatabaseAdapterGameData, EveryChallengeNamesAChallengeOverprintAndItsMap) {
