@@ -85,7 +85,13 @@ CDB_GenericRace* AdapterCurrentRaceKind(CDB_QRBDatabase* db) {
 }  // namespace
 
 void CKD_DatabaseAdapter::SetupCurrentRace() {
-  if (CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase)) kind->Prepare();
+  CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase);
+  if (!kind) return;
+  kind->Prepare();
+  // A race made anew has not been evaluated, even where the flow does not
+  // move the race manager on after the one before: between the sessions
+  // of a championship's weekend.
+  m_poDatabase->m_poRaceMng->NextRace();
 }
 
 void CKD_DatabaseAdapter::RestartCurrentRace() {

@@ -50,7 +50,8 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   // weather, 4 while the kind has not drawn it.
   bool GetCurrentRaceTrack(SKD_RaceTrackInfo* out) override;
   // The current race kind's set-up before a race (its weather drawn, the
-  // crew's suggestions computed) and its restart; nothing without a kind.
+  // crew's suggestions computed; the race not yet evaluated) and its
+  // restart; nothing without a kind.
   void SetupCurrentRace() override;
   void RestartCurrentRace() override;
   // The end of a race through the race manager: whether the current kind

@@ -304,6 +304,16 @@ TEST_F(DatabaseAdapterGameData, FollowsTheChampionshipFromEventToEvent) {
   EXPECT_GE(adapter.GetPlayerStandingsPosition(), 1);
   EXPECT_GE(adapter.GetChampionshipRiderAt(0), 0);
   EXPECT_EQ(adapter.GetChampionshipRiderAt(DB::TOTAL_COMPETITORS), -1);
+  // A session left early is evaluated (the others run to its end); inside
+  // a championship's weekend the flow does not move the race manager on,
+  // yet the next session, once made, has not been evaluated.
+  adapter.SetupCurrentRace();
+  EXPECT_FALSE(adapter.IsCurrentRaceEvaluated());
+  adapter.EvaluateCurrentRace();
+  adapter.FinishCurrentRace();
+  ASSERT_EQ(adapter.GetRaceSession(), DB::QUALIFYING_1);
+  adapter.SetupCurrentRace();
+  EXPECT_FALSE(adapter.IsCurrentRaceEvaluated());
 
   for (int32_t event = 1; event <= 3; ++event) {
     SCOPED_TRACE(event);
