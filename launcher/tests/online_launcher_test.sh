@@ -83,12 +83,14 @@ standings_points() {
 }
 check_championship() {
   grep -q "qrb2009: state ChampTrackSelPage" "$work/host.txt" || fail "the host never chose the championship's tracks"
-  # The host's Start began each race once both were ready, unless on a slow
-  # machine the countdown came first and its lobby steps gave way to it.
+  # The host's Start began the first race once both were ready, unless on
+  # a slow machine the countdown came first and its lobby steps gave way to
+  # it; the countdown, restarted once both are back, began the second.
   if ! grep -q "menu script: skipped" "$work/host.txt"; then
     starts=$(grep -c "menu script: click PCBTN_CONFIRM on Menu.mp_wroom_std.mwf" "$work/host.txt")
-    [ "$starts" = 4 ] || fail "the host pressed Ready and Start $starts times in the lobby, not twice before each race"
-    grep -q "lobby countdown over, starting the race" "$work/host.txt" && fail "the host's Start did not start a race"
+    [ "$starts" = 2 ] || fail "the host pressed Ready and Start $starts times in the lobby, not once each"
+    countdowns=$(grep -c "lobby countdown over, starting the race" "$work/host.txt")
+    [ "$countdowns" = 1 ] || fail "the countdown started $countdowns races, not the second alone"
   fi
   # The host's overlay told the guest's coming and going.
   for what in "Joined the race" "Left the race"; do
@@ -209,9 +211,9 @@ Menu\\race_result_mp_qr.mwf 2 click PCBTN_CONFIRM
 Menu\\mp_stats_champ_result.mwf 10 texts"
 # In the lobby each copy gets ready and the host sees the guest ready. In
 # the run without loss the countdown (45 s from the guest's join) starts
-# the race by itself: nobody presses Start. The other runs do not sit
-# through it: the host presses Start once the guest is ready (the click
-# waits for the button to show). On a slow machine the countdown may still
+# the race by itself: nobody presses Start. The lossy run and the
+# championship's first race do not sit through it: the host presses Start
+# once the guest is ready (the click waits for the button to show). On a slow machine the countdown may still
 # come first, and those steps ("?") give way to it.
 start=""
 if [ "$mode" = championship ] || [ "$loss" != 0 ]; then
@@ -339,10 +341,6 @@ Menu\\mp_wroom_std.mwf 10 sign $signs/host.lobby
 $start
 $champrace
 Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM
-# Back in the lobby: ready again, and Start once the guest is ready too.
-?Menu\\mp_wroom_std.mwf 10 click PCBTN_CONFIRM
-?Menu\\mp_wroom_std.mwf 10 texts
-$start
 $champrace
 Menu\\mp_stats_champ_result.mwf 2 sign $signs/host.standings
 file:$signs/guest.left 2 texts
@@ -362,7 +360,6 @@ Menu\\mp_wroom_std.mwf 10 texts
 ?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 $champrace
 Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM
-?Menu\\mp_wroom_std.mwf 10 click PCBTN_CONFIRM
 $champrace
 file:$signs/host.standings 2 texts
 Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM
