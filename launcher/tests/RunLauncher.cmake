@@ -493,10 +493,11 @@ if(MODE MATCHES "^menus")
   endif()
   file(WRITE "${WORK}/script.txt"
     "# The first logo movie plays behind the splash page: its picture, then\n"
-    "# Return skips it; the second logo and the intro play to their end. On\n"
-    "# a slow machine the splashes may pass before the script sees one: both\n"
-    "# steps are then dropped at the start page.\n"
-    "?Menu\\splash.mwf 5 png ${WORK}/splash.png\n"
+    "# Return skips it; the second logo and the intro play to their end. The\n"
+    "# movie shows some frames after the page on a quick machine. On a slow\n"
+    "# one the splashes may pass before the script sees one: both steps are\n"
+    "# then dropped at the start page.\n"
+    "?Menu\\splash.mwf 30 png ${WORK}/splash.png\n"
     "?Menu\\splash.mwf 1 key RETURN\n"
     "# The start page: its picture once the way in from the loading page\n"
     "# (60 frames) is over, its texts, then Return.\n"
@@ -1012,7 +1013,9 @@ else()
        OR CMAKE_MATCH_3 LESS 85 OR CMAKE_MATCH_3 GREATER 115)
       message(FATAL_ERROR "the team tab's carousel is not drawn")  # 60,70,100
     endif()
-    if(NOT probe MATCHES "box:0,265,1024,560 ([0-9]+)" OR CMAKE_MATCH_1 LESS 2000)
+    # The information is small text: drawn at 640 x 480 its thin strokes
+    # keep about a quarter of the light pixels they have at 1024 x 768.
+    if(NOT probe MATCHES "box:0,265,1024,560 ([0-9]+)" OR CMAKE_MATCH_1 LESS 500)
       message(FATAL_ERROR "the team tab shows no information")
     endif()
   endif()
