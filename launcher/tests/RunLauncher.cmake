@@ -22,8 +22,8 @@
 #                 race's loading, whose track page must open, and the run
 #                 quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
-#   MODE=escape   Escape on the start page asks the quit question, which
-#                 keeps Escape to itself; its No leaves the start page; then the
+#   MODE=escape   Escape on the start page asks the quit question, whose
+#                 Escape answers No, back on the start page; then the
 #                 quick race, the time attack, the weekend's and the
 #                 championship's load-or-new question (Back; New opens the
 #                 saved games' page, left with Escape), the challenges, the
@@ -373,11 +373,10 @@ if(MODE STREQUAL "escape")
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
     "- 0 deadline 240\n"
-    "# The start page's Escape asks the quit question; the question keeps\n"
-    "# Escape to itself (its answers are its buttons) and opens on No.\n"
+    "# The start page's Escape asks the quit question, which opens on No;\n"
+    "# its Escape answers No: back on the start page.\n"
     "Menu\\start_page_pc.mwf 60 key ESCAPE\n"
     "Menu\\dialog_2btn.mwf 30 key ESCAPE\n"
-    "Menu\\dialog_2btn.mwf 30 key RETURN\n"
     "Menu\\start_page_pc.mwf 30 key RETURN\n"
     "Menu\\dialog_1btn.mwf 10 key RETURN\n"
     "# Past the boot a page answers within a minute.\n"
@@ -390,7 +389,8 @@ if(MODE STREQUAL "escape")
     "Menu\\single_player.mwf 20 key RETURN\n"
     "Menu\\time_attack.mwf 30 key ESCAPE\n"
     "# The race weekend asks whether to load a saved one or start anew;\n"
-    "# the question keeps Escape to itself and opens on Back. New opens the\n"
+    "# the question opens on Back, and its Escape answers Back: the\n"
+    "# single-player page under it, still on the weekend. New opens the\n"
     "# saved games' page to choose a slot, whose Escape asks again; Back\n"
     "# leads to the single-player page (which opens on its first entry).\n"
     "# The championship asks the same.\n"
@@ -399,11 +399,12 @@ if(MODE STREQUAL "escape")
     "Menu\\single_player.mwf 20 key RETURN\n"
     "Menu\\dialog_3btn.mwf 30 texts\n"
     "Menu\\dialog_3btn.mwf 2 key ESCAPE\n"
+    "Menu\\single_player.mwf 20 key RETURN\n"
     "Menu\\dialog_3btn.mwf 30 key LEFT\n"
     "Menu\\dialog_3btn.mwf 10 key RETURN\n"
     "Menu\\we_select.mwf 30 texts\n"
     "Menu\\we_select.mwf 2 key ESCAPE\n"
-    "Menu\\dialog_3btn.mwf 30 key RETURN\n"
+    "Menu\\dialog_3btn.mwf 30 key ESCAPE\n"
     "Menu\\single_player.mwf 20 key RIGHT\n"
     "Menu\\single_player.mwf 20 key RIGHT\n"
     "Menu\\single_player.mwf 20 key RIGHT\n"
