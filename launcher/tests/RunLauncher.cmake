@@ -842,7 +842,7 @@ else()
             "menu script: text TXT_BUTTON: OK" "menu script: key RETURN on Menu.dialog_1btn.mwf"
             "menu script: text [^:]*: Main menu" "menu script: text TXT_menu: Single player"
             "menu script: text TXT_menu: Options" "menu script: key RIGHT on Menu.main_menu.mwf"
-            "menu script: texts of Menu.options_PC.mwf" "menu script: text TXT_menu: Sound effects and music volumes"
+            "menu script: texts of Menu.options_PC.mwf" "menu script: text TXT_menu: Sound"
             "menu script: key ESCAPE on Menu.options_PC.mwf" "menu script: key LEFT on Menu.main_menu.mwf"
             "menu script: key DOWN on Menu.main_menu.mwf"
             "menu script: key RETURN on Menu.main_menu.mwf" "menu script: texts of Menu.single_player.mwf"
