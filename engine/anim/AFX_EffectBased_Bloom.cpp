@@ -1,5 +1,6 @@
 #include "engine/anim/AFX_EffectBased_Bloom.h"
 
+#include "engine/anim/AFX_EffectBased_DOF.h"
 #include "engine/anim/AFX_EffectBased_Fog.h"
 #include "engine/render/RenderDevice.h"
 #include "orv/ClassIds.h"
@@ -17,7 +18,9 @@ const char* const kBloomParamNames[] = {
     "HalfYPixelInUVBloom", "DepthTexture", "Projection",
     // The folded fog's (Fog.fx's names; the corners are world-space rays).
     "FogDensityAtViewHeight", "HeightFalloff", "NoFogThreshold", "FogColour", "FogStrength", "FogFarTL", "FogFarTR",
-    "FogFarBL", "FogFarBR"};
+    "FogFarBL", "FogFarBR",
+    // The folded depth of field's (DOF.fx's names).
+    "maxCoC", "Zfocus", "exponent", "max_range", "filterTapsAndWeights"};
 
 void* BloomState(uintptr_t v) { return reinterpret_cast<void*>(v); }
 
@@ -36,6 +39,9 @@ AFX_EffectBased_Bloom::AFX_EffectBased_Bloom() {
   for (unsigned i = 0; i < kPassCount; ++i) m_ahPasses[i] = Pass(m_hTechnique, kBloomPassNames[i]);
   m_hFogTechnique = Technique("BloomFog");
   m_hFogBright = Pass(m_hFogTechnique, "BrightPassFog");
+  m_hDofTechnique = Technique("BloomDOF");
+  m_hDofBright = Pass(m_hDofTechnique, "BrightPassDOF");
+  m_hDofFogBright = Pass(m_hDofTechnique, "BrightPassDOFFog");
   for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kBloomParamNames[i]);
 }
 
@@ -74,23 +80,25 @@ void AFX_EffectBased_Bloom::SetParams(CRenderDevice* device) {
 
 bool AFX_EffectBased_Bloom::DrawGlowPasses(CRenderDevice* device, CRenderDeviceStateContext& states,
                                            ITexture* source, bool bright, bool user, ITexture* depth,
-                                           const AFX_EffectBased_Fog* fog) {
+                                           const AFX_EffectBased_Fog* fog, const AFX_EffectBased_DOF* dof) {
   EffectWrapper& fx = *m_pEffect;
   AfterFXTargetScope targets;
   targets.Open(device);
-  if (bright && fog) {
-    // The fogged bright pass is a technique of its own.
-    fog->SetFoldedParams(fx, &m_ahParams[kFogDensityAtViewHeight]);
+  const bool folded = bright && (fog || dof);
+  if (folded) {
+    // The blurred or fogged bright passes are techniques of their own.
+    if (fog) fog->SetFoldedParams(fx, &m_ahParams[kFogDensityAtViewHeight]);
+    if (dof) dof->SetFoldedParams(fx, &m_ahParams[kDofMaxCoC]);
     fx.SetTextureParam(m_ahParams[kDepth], depth);
-    if (!BeginTechnique(m_hFogTechnique)) return false;
+    if (!BeginTechnique(dof ? m_hDofTechnique : m_hFogTechnique)) return false;
     targets.Set(m_pBrightTarget);
     fx.SetTextureParam(m_ahParams[kSource], source);
-    DrawPass(device, m_hFogBright);
+    DrawPass(device, dof ? (fog ? m_hDofFogBright : m_hDofBright) : m_hFogBright);
     device->Resolve(0x1001E);
     EndEffect();
   }
   if (!BeginTechnique(m_hTechnique)) return false;
-  if (bright && !fog) {
+  if (bright && !folded) {
     targets.Set(m_pBrightTarget);
     fx.SetTextureParam(m_ahParams[kSource], source);
     DrawPass(device, m_ahPasses[kPassBright]);
@@ -123,13 +131,14 @@ bool AFX_EffectBased_Bloom::DrawGlowPasses(CRenderDevice* device, CRenderDeviceS
 }
 
 bool AFX_EffectBased_Bloom::RenderGlow(CRenderDevice* device, ITexture* source, ITexture* depth,
-                                       const AFX_EffectBased_Fog* fog) {
-  if (m_iBloomMode != MODE_BRIGHT || !device || !m_pEffect || !source || !CanFoldGlow() || (fog && !depth))
+                                       const AFX_EffectBased_Fog* fog, const AFX_EffectBased_DOF* dof) {
+  if (m_iBloomMode != MODE_BRIGHT || !device || !m_pEffect || !source || !CanFoldGlow() || ((fog || dof) && !depth))
     return false;
+  if (dof && !(m_hDofBright && m_hDofFogBright)) return false;
   CRenderDeviceStateContext states(device);
   SetParams(device);
   AfterFXOverwriteStates(states);
-  const bool drawn = DrawGlowPasses(device, states, source, true, false, depth, fog);
+  const bool drawn = DrawGlowPasses(device, states, source, true, false, depth, fog, dof);
   if (drawn) EndEffect();
   return drawn;
 }
@@ -144,7 +153,7 @@ void AFX_EffectBased_Bloom::Render(CRenderDevice* device, const CCamera*, unsign
   const bool bright = (m_iBloomMode & MODE_BRIGHT) != 0;
   const bool user = (m_iBloomMode & MODE_USER_SOURCE) != 0;
   if (bright || user) {
-    if (!DrawGlowPasses(device, states, source, bright, user, nullptr, nullptr)) return;
+    if (!DrawGlowPasses(device, states, source, bright, user, nullptr, nullptr, nullptr)) return;
   } else if (!BeginTechnique(m_hTechnique)) {
     return;
   }

@@ -10,15 +10,16 @@
 //
 // In the glow-only mode the final pass is a plain addition, which the pass
 // just before the bloom can make itself (the Bloom techniques of the motion
-// blur and the fog):
-// RenderGlow then makes the glow from that pass's own source, fogged as it
-// fogs it, and the bloom draws no full-size pass.
+// blur, the depth of field and the fog):
+// RenderGlow then makes the glow from that pass's own source, blurred and
+// fogged as it blurs and fogs it, and the bloom draws no full-size pass.
 #pragma once
 
 #include "engine/anim/AfterFXBase.h"
 
 namespace ORV {
 
+class AFX_EffectBased_DOF;
 class AFX_EffectBased_Fog;
 
 class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
@@ -52,11 +53,13 @@ class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
            m_pBrightTarget && m_pGlowTarget && m_pBlurTarget;
   }
   // In the glow-only mode: the bright and blur passes over `source` (first
-  // fogged by `fog` from `depth`, as the fog pass would leave it; null for
-  // none) into the glow target, the caller's targets kept. The adding pass
-  // reads GetGlowTarget times GetBlurStrength. False, with nothing drawn, in
-  // another mode or unless CanFoldGlow.
-  bool RenderGlow(CRenderDevice* device, ITexture* source, ITexture* depth, const AFX_EffectBased_Fog* fog);
+  // blurred by `dof` and fogged by `fog` from `depth`, as those passes would
+  // leave it; null for none) into the glow target, the caller's targets
+  // kept. The adding pass reads GetGlowTarget times GetBlurStrength. False,
+  // with nothing drawn, in another mode or unless CanFoldGlow (and, given a
+  // depth of field, the effect file has its bright passes).
+  bool RenderGlow(CRenderDevice* device, ITexture* source, ITexture* depth, const AFX_EffectBased_Fog* fog,
+                  const AFX_EffectBased_DOF* dof = nullptr);
   float GetBlurStrength() const { return m_fBlurStrength; }
 
   int32_t GetBloomMode() const { return m_iBloomMode; }
@@ -69,18 +72,19 @@ class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
  private:
   enum { kPassBright, kPassUserSource, kPassBlur1, kPassBlur2, kPassWithoutCLUT, kPassWithCLUT, kPassCLUTOnly,
          kPassCount };
-  // The fog's nine stand together, in the order the fog's SetFoldedParams takes.
+  // The fog's nine and the depth of field's five stand together, in the
+  // order their SetFoldedParams take.
   enum { kSource, kBloom, kBloomLinear, kBloomStart, kBloomExp, kBloomDesat, kBlurSize, kBlurStrength,
          kLuminosity, kContrast, kGamma, kDesat, kHalfX, kHalfY, kDepth, kProjection, kFogDensityAtViewHeight,
          kFogHeightFalloff, kFogNoFogThreshold, kFogColour, kFogStrength, kFogFarTL, kFogFarTR, kFogFarBL,
-         kFogFarBR, kParamCount };
+         kFogFarBR, kDofMaxCoC, kDofZFocus, kDofExponent, kDofMaxRange, kDofTaps, kParamCount };
 
   void SetParams(CRenderDevice* device);
-  // The bright (fogged when fog is given), user-source and blur passes
-  // into the glow target, the caller's targets then bound again; true with
-  // the Bloom technique begun for the caller to end.
+  // The bright (blurred and fogged when dof and fog are given), user-source
+  // and blur passes into the glow target, the caller's targets then bound
+  // again; true with the Bloom technique begun for the caller to end.
   bool DrawGlowPasses(CRenderDevice* device, CRenderDeviceStateContext& states, ITexture* source, bool bright,
-                      bool user, ITexture* depth, const AFX_EffectBased_Fog* fog);
+                      bool user, ITexture* depth, const AFX_EffectBased_Fog* fog, const AFX_EffectBased_DOF* dof);
 
   ITexture* m_pInputTexture = nullptr;
   ITexture* m_pUserSourceTexture = nullptr;
@@ -91,6 +95,8 @@ class ORV_API AFX_EffectBased_Bloom : public AfterFXBase {
   pl::gfx::FxHandle m_ahPasses[kPassCount] = {};
   pl::gfx::FxHandle m_hFogTechnique = 0;
   pl::gfx::FxHandle m_hFogBright = 0;
+  pl::gfx::FxHandle m_hDofTechnique = 0;
+  pl::gfx::FxHandle m_hDofBright = 0, m_hDofFogBright = 0;
   HwHandle m_ahParams[kParamCount] = {};
   int32_t m_iBloomMode = 1;
   float m_fBloomStart = 0.5f;

@@ -17,7 +17,9 @@ const char* const kDofParamNames[] = {"OriginalColorTexture", "DownSampledColorT
                                       "filterTapsAndWeights", "invTextureSize", "Projection",
                                       // The folded fog's (Fog.fx's names; the corners are world-space rays).
                                       "FogDensityAtViewHeight", "HeightFalloff", "NoFogThreshold", "FogColour",
-                                      "FogStrength", "FogFarTL", "FogFarTR", "FogFarBL", "FogFarBR"};
+                                      "FogStrength", "FogFarTL", "FogFarTR", "FogFarBL", "FogFarBR",
+                                      // The added glow's.
+                                      "BloomLinearTexture", "BloomStrength"};
 
 const float kPoissonDisc[AFX_EffectBased_DOF::kTapCount][2] = {
     {-0.326212f, -0.40581f}, {0.519456f, 0.767022f},  {-0.840144f, -0.07358f}, {0.96234f, -0.194983f},
@@ -34,6 +36,10 @@ AFX_EffectBased_DOF::AFX_EffectBased_DOF() {
   m_hDownSampling = Pass(m_hTechnique, "DownSampling");
   m_hFogTechnique = Technique("DOFFog");
   m_hFogPass = Pass(m_hFogTechnique, "ApplyDOF");
+  m_hGlowTechnique = Technique("DOFBloom");
+  m_hGlowPass = Pass(m_hGlowTechnique, "ApplyDOF");
+  m_hFogGlowTechnique = Technique("DOFFogBloom");
+  m_hFogGlowPass = Pass(m_hFogGlowTechnique, "ApplyDOF");
   InitKernel();
 }
 
@@ -61,6 +67,14 @@ void AFX_EffectBased_DOF::InitKernel() {
     m_avTaps[i] = GVector4(kPoissonDisc[i][0] * sx, kPoissonDisc[i][1] * sy, 1.0f, 0.0f);
 }
 
+void AFX_EffectBased_DOF::SetFoldedParams(EffectWrapper& fx, const HwHandle* handles) const {
+  fx.SetFloatParam(handles[0], m_fMaxCoC);
+  fx.SetFloatParam(handles[1], m_fMaxRange != 0.0f ? m_fZFocus / m_fMaxRange : 0.0f);
+  fx.SetFloatParam(handles[2], m_fExponent);
+  fx.SetFloatParam(handles[3], m_fMaxRange);
+  fx.SetVector4ArrayParam(handles[4], &m_avTaps[0].x, kTapCount);
+}
+
 void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned) {
   if (!device || !m_pEffect) return;
   EffectWrapper& fx = *m_pEffect;
@@ -72,21 +86,25 @@ void AFX_EffectBased_DOF::Render(CRenderDevice* device, const CCamera*, unsigned
     depth = device->GetRenderTarget(0);
   }
   AfterFXOverwriteStates(states);
-  fx.SetFloatParam(m_ahParams[kZFocus], m_fMaxRange != 0.0f ? m_fZFocus / m_fMaxRange : 0.0f);
-  fx.SetFloatParam(m_ahParams[kMaxRange], m_fMaxRange);
   fx.SetMatrixParam(m_ahParams[kProjection], device->GetTransform(TRANSFORM_PROJECTION));
-  fx.SetFloatParam(m_ahParams[kExponent], m_fExponent);
-  fx.SetFloatParam(m_ahParams[kMaxCoC], m_fMaxCoC);
-  fx.SetVector4ArrayParam(m_ahParams[kTaps], &m_avTaps[0].x, kTapCount);
+  SetFoldedParams(fx, &m_ahParams[kMaxCoC]);
   const unsigned cw = colour ? colour->GetWidth(0) : 0, ch = colour ? colour->GetHeight(0) : 0;
   fx.SetVector2Param(m_ahParams[kInvTextureSize], cw ? 1.0f / float(cw) : 0.0f, ch ? 1.0f / float(ch) : 0.0f);
   const bool fog = m_pFog && m_hFogPass;
   if (fog) m_pFog->SetFoldedParams(fx, &m_ahParams[kFogDensityAtViewHeight]);
-  if (!BeginTechnique(fog ? m_hFogTechnique : m_hTechnique)) return;
+  const bool glow = m_pGlow && CanApplyGlow();
+  if (glow) {
+    fx.SetTextureParam(m_ahParams[kGlow], m_pGlow);
+    const float strength[4] = {m_fGlowStrength, m_fGlowStrength, m_fGlowStrength, 1.0f};
+    fx.SetVector4Param(m_ahParams[kGlowStrength], strength);
+  }
+  const pl::gfx::FxHandle technique = glow ? (fog ? m_hFogGlowTechnique : m_hGlowTechnique)
+                                           : (fog ? m_hFogTechnique : m_hTechnique);
+  if (!BeginTechnique(technique)) return;
   // One pass: the blur amount comes from the depth at each pixel.
   fx.SetTextureParam(m_ahParams[kOriginalDepth], depth);
   fx.SetTextureParam(m_ahParams[kOriginalColor], colour);
-  DrawPass(device, fog ? m_hFogPass : m_hApplyDOF);
+  DrawPass(device, glow ? (fog ? m_hFogGlowPass : m_hGlowPass) : (fog ? m_hFogPass : m_hApplyDOF));
   EndEffect();
 }
 

@@ -3,7 +3,8 @@
 // the focus, and the colour is blurred with a twelve-tap Poisson disc whose
 // radius follows that amount (pixels in focus are copied as they are).
 // Given a fog (SetFog) it also applies that fog in the same pass, in place
-// of the fog's own pass just before it.
+// of the fog's own pass just before it; given a glow (SetGlow) it adds it,
+// in place of the bloom's final pass just after it.
 #pragma once
 
 #include "engine/anim/AfterFXBase.h"
@@ -49,17 +50,34 @@ class ORV_API AFX_EffectBased_DOF : public AfterFXBase {
   void SetFog(const AFX_EffectBased_Fog* fog) { m_pFog = fog; }
   // The effect file has the pass that blurs and fogs at once.
   bool CanApplyFog() const { return m_hFogPass != 0; }
+  // The blur's parameters as Render sets them, on another effect that
+  // blurs the same way, through its handles of maxCoC, Zfocus, exponent,
+  // max_range and filterTapsAndWeights (in that order).
+  void SetFoldedParams(EffectWrapper& fx, const HwHandle* handles) const;
+  // The glow (a bloom's, made by its RenderGlow) the next renders add to
+  // the blurred picture, times strength; null for none. Not held.
+  void SetGlow(ITexture* glow, float strength) {
+    m_pGlow = glow;
+    m_fGlowStrength = strength;
+  }
+  // The effect file has the passes that add a glow.
+  bool CanApplyGlow() const { return m_hGlowPass != 0 && m_hFogGlowPass != 0; }
 
  private:
-  // The fog's nine stand together, in the order the fog's SetFoldedParams takes.
+  // The blur's five and the fog's nine stand together, in the order their
+  // SetFoldedParams take.
   enum { kOriginalColor, kDownSampledColor, kOriginalDepth, kDepthTarget, kMaxCoC, kZFocus, kExponent, kMaxRange,
          kTaps, kInvTextureSize, kProjection, kFogDensityAtViewHeight, kFogHeightFalloff, kFogNoFogThreshold,
-         kFogColour, kFogStrength, kFogFarTL, kFogFarTR, kFogFarBL, kFogFarBR, kParamCount };
+         kFogColour, kFogStrength, kFogFarTL, kFogFarTR, kFogFarBL, kFogFarBR, kGlow, kGlowStrength, kParamCount };
 
   pl::gfx::FxHandle m_hTechnique = 0;
   pl::gfx::FxHandle m_hApplyDOF = 0, m_hDownSampling = 0;
   pl::gfx::FxHandle m_hFogTechnique = 0, m_hFogPass = 0;
+  pl::gfx::FxHandle m_hGlowTechnique = 0, m_hGlowPass = 0;
+  pl::gfx::FxHandle m_hFogGlowTechnique = 0, m_hFogGlowPass = 0;
   const AFX_EffectBased_Fog* m_pFog = nullptr;
+  ITexture* m_pGlow = nullptr;
+  float m_fGlowStrength = 0.0f;
   HwHandle m_ahParams[kParamCount] = {};
   ITexture* m_pInputColorTexture = nullptr;
   ITexture* m_pInputDepthTexture = nullptr;

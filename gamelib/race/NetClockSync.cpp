@@ -44,7 +44,16 @@ void CNetOnlineRaceMng::RestartSync() {
 }
 
 void CNetOnlineRaceMng::OnAllReady() {
-  if (!m_bIsHost && m_iSyncState == SYNC_CLIENT_ANNOUNCE) m_iSyncState = SYNC_SHARE_SETTINGS;
+  if (m_bIsHost || m_iSyncState != SYNC_CLIENT_ANNOUNCE) return;
+  m_iSyncState = SYNC_SHARE_SETTINGS;
+  // The host never announces itself: its word that every racer is ready
+  // says it is ready too, and its rider's ready light comes on with it.
+  if (CNetRemoteObject* host = GetEntry(m_iHost)) {
+    if ((host->m_uFlags & CNetRemoteObject::PRESENT) && !(host->m_uFlags & CNetRemoteObject::READY)) {
+      host->AddFlags(CNetRemoteObject::READY);
+      NotifyAll(NOTIFY_PLAYER_READY, m_iHost);
+    }
+  }
 }
 
 void CNetOnlineRaceMng::OnReady(uint64_t sender) {

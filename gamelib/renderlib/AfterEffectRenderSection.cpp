@@ -23,7 +23,7 @@ int32_t MotionBlurRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera
   ORV::ITexture* glow =
       m_pFoldedBloom && m_pEffect && IsRenderEnabled() && device
           ? m_pFoldedBloom->PrepareFolded(device, camera, GetTargets().inputColour, GetTargets().inputDepth, fog,
-                                          strength)
+                                          nullptr, strength)
           : nullptr;
   if (m_pEffect) {
     m_pEffect->SetFog(fog);
@@ -54,7 +54,7 @@ int32_t FogRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camer
                                       ? PrepareFolded(camera)
                                       : nullptr;
   ORV::ITexture* glow = fog ? m_pFoldedBloom->PrepareFolded(device, camera, GetTargets().inputColour,
-                                                            GetTargets().inputDepth, fog, strength)
+                                                            GetTargets().inputDepth, fog, nullptr, strength)
                             : nullptr;
   if (m_pEffect) m_pEffect->SetGlow(glow, strength);
   RenderEffect(device, camera);
@@ -87,10 +87,11 @@ bool BloomRenderSection::CanFold() const {
 }
 ORV::ITexture* BloomRenderSection::PrepareFolded(ORV::CRenderDevice* device, const ORV::CCamera* camera,
                                                  ORV::ITexture* source, ORV::ITexture* depth,
-                                                 const ORV::AFX_EffectBased_Fog* fog, float& strength) {
+                                                 const ORV::AFX_EffectBased_Fog* fog,
+                                                 const ORV::AFX_EffectBased_DOF* dof, float& strength) {
   if (!m_pObject) return nullptr;
   ORV::AFX_EffectBased_Bloom* fx = m_pObject->RenderSide().Prepare(camera);
-  if (!fx || !fx->RenderGlow(device, source, depth, fog)) return nullptr;
+  if (!fx || !fx->RenderGlow(device, source, depth, fog, dof)) return nullptr;
   strength = fx->GetBlurStrength();
   return fx->GetGlowTarget();
 }
@@ -107,9 +108,24 @@ bool DofRenderSection::EnableCondition() { return m_pObject->RenderSide().m_oPar
 int32_t DofRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>*,
                                  float, float) {
   ORV::AFX_EffectBased_Fog* fog = m_pFoldedFog && m_pEffect ? m_pFoldedFog->PrepareFolded(camera) : nullptr;
-  if (m_pEffect) m_pEffect->SetFog(fog);
+  // The bloom's glow comes from the picture this pass leaves: its bright
+  // pass blurs and fogs what this pass reads as this pass does.
+  float strength = 0.0f;
+  const ORV::AFX_EffectBased_DOF* dof =
+      m_pFoldedBloom && m_pEffect && m_pObject && IsRenderEnabled() && device ? m_pObject->RenderSide().Prepare()
+                                                                               : nullptr;
+  ORV::ITexture* glow = dof ? m_pFoldedBloom->PrepareFolded(device, camera, GetTargets().inputColour,
+                                                            GetTargets().inputDepth, fog, dof, strength)
+                            : nullptr;
+  if (m_pEffect) {
+    m_pEffect->SetFog(fog);
+    m_pEffect->SetGlow(glow, strength);
+  }
   RenderEffect(device, camera);
-  if (m_pEffect) m_pEffect->SetFog(nullptr);
+  if (m_pEffect) {
+    m_pEffect->SetFog(nullptr);
+    m_pEffect->SetGlow(nullptr, 0.0f);
+  }
   return 1;
 }
 

@@ -182,11 +182,12 @@ class BloomRenderSection
   // Render side, after the synchronisation: the glow alone is asked for and
   // the effect can make it for another pass to add.
   bool CanFold() const;
-  // The glow of this frame made from `source` (first fogged by `fog` from
-  // `depth`, null for none) for the pass that adds it; that glow's picture
-  // and strength, or null with nothing drawn.
+  // The glow of this frame made from `source` (first blurred by `dof` and
+  // fogged by `fog` from `depth`, null for none) for the pass that adds it;
+  // that glow's picture and strength, or null with nothing drawn.
   ORV::ITexture* PrepareFolded(ORV::CRenderDevice* device, const ORV::CCamera* camera, ORV::ITexture* source,
-                               ORV::ITexture* depth, const ORV::AFX_EffectBased_Fog* fog, float& strength);
+                               ORV::ITexture* depth, const ORV::AFX_EffectBased_Fog* fog,
+                               const ORV::AFX_EffectBased_DOF* dof, float& strength);
 
  protected:
   void BindInputTextures() override;
@@ -195,12 +196,15 @@ class BloomRenderSection
 
 class DofRenderSection : public AfterEffectRenderSection<ORV::AFX_EffectBased_DOF, CKD_MT_DepthOfField,
                                                          ORV::ClassId::AFX_EffectBased_DOF, ClassId::DofRenderSection>,
-                         public FogFoldingSection {
+                         public FogFoldingSection,
+                         public BloomFoldingSection {
  public:
   int32_t Render(ORV::CRenderDevice* device, ORV::CCamera* camera, const std::vector<uint32_t>* visibility,
                  float time, float elapsed) override;
   bool CanApplyFog() const override { return m_pEffect && m_pEffect->CanApplyFog(); }
   void SetFoldedFog(FogRenderSection* fog) override { m_pFoldedFog = fog; }
+  bool CanApplyGlow() const override { return m_pEffect && m_pEffect->CanApplyGlow(); }
+  void SetFoldedBloom(BloomRenderSection* bloom) override { m_pFoldedBloom = bloom; }
 
  protected:
   void BindInputTextures() override;
@@ -208,6 +212,7 @@ class DofRenderSection : public AfterEffectRenderSection<ORV::AFX_EffectBased_DO
 
  private:
   FogRenderSection* m_pFoldedFog = nullptr;
+  BloomRenderSection* m_pFoldedBloom = nullptr;
 };
 
 class WaterDropRenderSection

@@ -28,15 +28,20 @@ void CKD_DepthOfField::Update(const ORV::CCamera* camera, float) {
   m_oFilter.value += (d - m_oFilter.value) * m_oFilter.factor;
 }
 
-void CKD_DepthOfField::Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) {
+ORV::AFX_EffectBased_DOF* CKD_DepthOfField::Prepare() {
   ORV::AFX_EffectBased_DOF* fx = m_pEffect.Get();
-  if (!fx || !device || !camera) return;
+  if (!fx) return nullptr;
   fx->SetEnabled(m_oParams.m_bActive);
-  if (!m_oParams.m_bActive) return;
+  if (!m_oParams.m_bActive) return nullptr;
   fx->SetExponent(m_oParams.m_fExponent);
   fx->SetMaxCircleOfConfusionPixelSize(m_oParams.m_fMaxCoC);
   fx->SetZFocus(m_oFilter.value);
-  fx->Render(device, camera, 0);
+  return fx;
+}
+
+void CKD_DepthOfField::Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) {
+  if (!device || !camera) return;
+  if (ORV::AFX_EffectBased_DOF* fx = Prepare()) fx->Render(device, camera, 0);
 }
 
 bool CKD_MT_DepthOfField::AttachEffect() {

@@ -35,6 +35,9 @@ class CKD_DepthOfField : public CKD_AbstractAfx {
   CKD_DepthOfField() { m_oParams.SetDefaults(); }
   void Update(const ORV::CCamera* camera, float dt) override;
   void Render(ORV::CRenderDevice* device, const ORV::CCamera* camera) override;
+  // Render's parameters set on the effect, without drawing; the effect
+  // (null for none, or while the effect is off).
+  ORV::AFX_EffectBased_DOF* Prepare();
 
   ORV::AFX_EffectBased_DOF* GetEffect() const { return m_pEffect.Get(); }
   void SetEffect(ORV::AFX_EffectBased_DOF* effect) { m_pEffect.Set(effect); }

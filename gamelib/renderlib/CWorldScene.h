@@ -12,11 +12,11 @@
 // for the frame's composer). A fog pass with a motion blur or a depth of
 // field as the next active pass over the same picture is folded into that
 // pass (one full-screen pass instead of two), and so is a bloom asking for
-// its glow alone right after a motion blur or a fog. Bindings and camera reach the scene through its
-// own command thread, so the game thread may set them while the render
-// thread draws. Scene kinds derive from it and are made by the world
-// through TRegistry<CWorldScene> by the Hash32 of their name ("Default",
-// "EnvMap", "Reflection").
+// its glow alone right after a motion blur, a depth of field or a fog.
+// Bindings and camera reach the scene through its own command thread, so
+// the game thread may set them while the render thread draws. Scene kinds
+// derive from it and are made by the world through TRegistry<CWorldScene> by
+// the Hash32 of their name ("Default", "EnvMap", "Reflection").
 #pragma once
 
 #include <cstdint>
@@ -132,8 +132,8 @@ class CWorldScene : public ORV::Object {
   // Sets every binding's resolve mask by the automatic walk.
   void ComputeResolveMasks();
   // Marks the passes folded into the next active one (fog into motion
-  // blur) or into the one before (bloom into motion blur or fog), after
-  // the sections have synchronised.
+  // blur) or into the one before (bloom into motion blur, depth of field
+  // or fog), after the sections have synchronised.
   void FoldPasses();
   // The first binding whose writes to texture 1 go to the device's display
   // buffer instead: the last active in-place pass over the scene colour,

@@ -22,8 +22,8 @@
 #                 race's loading, whose track page must open, and the run
 #                 quits; the pictures are checked with PNG_PROBE
 #   MODE=menus_recording  the same on the recording device (no picture)
-#   MODE=escape   Escape on the start page asks the quit question, which
-#                 keeps Escape to itself; its No leaves the start page; then the
+#   MODE=escape   Escape on the start page asks the quit question, whose
+#                 Escape answers No, back on the start page; then the
 #                 quick race, the time attack, the weekend's and the
 #                 championship's load-or-new question (Back; New opens the
 #                 saved games' page, left with Escape), the challenges, the
@@ -245,12 +245,15 @@ if(MODE STREQUAL "corrupt")
     "Menu\\main_menu.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
-# The runs that check no picture, or one only at a point placed for it,
-# draw at 640 x 480 (stored settings, as the settings dialog leaves them):
-# what they check does not depend on the size, and software rendering spends
-# most of its time per pixel (the default 1024 x 768 is 2.56 times the
-# pixels).
-if(MODE STREQUAL "attract" OR MODE STREQUAL "escape" OR MODE STREQUAL "options" OR MODE STREQUAL "corrupt")
+# These runs draw at 640 x 480 (stored settings, as the settings dialog
+# leaves them): what they check does not depend on the size, and software
+# rendering spends most of its time per pixel (the default 1024 x 768 is
+# 2.56 times the pixels). Their pictures' points and boxes stay placed for
+# the default 1024 x 768 screen, and the probe scales them ("at:"). The
+# recording device draws nothing: its run keeps the default.
+set(smallModes attract escape options corrupt menus pitbox)
+list(FIND smallModes "${MODE}" small)
+if(small GREATER -1)
   file(WRITE "${WORK}/data/Tavrigo/QRB09/Config.ini"
     "[Language]\nLanguageID=9\n[Video Configuration]\nDeviceID=0\nWideScreen=1\nWindowed=0\nVSync=1\n"
     "MultisampleQuality=0\nWidth=640\nHeight=480\nRefreshRate=0\n[Audio Configuration]\nDeviceID=0\nVoices=64\n"
@@ -370,11 +373,10 @@ if(MODE STREQUAL "escape")
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
     "- 0 deadline 240\n"
-    "# The start page's Escape asks the quit question; the question keeps\n"
-    "# Escape to itself (its answers are its buttons) and opens on No.\n"
+    "# The start page's Escape asks the quit question, which opens on No;\n"
+    "# its Escape answers No: back on the start page.\n"
     "Menu\\start_page_pc.mwf 60 key ESCAPE\n"
     "Menu\\dialog_2btn.mwf 30 key ESCAPE\n"
-    "Menu\\dialog_2btn.mwf 30 key RETURN\n"
     "Menu\\start_page_pc.mwf 30 key RETURN\n"
     "Menu\\dialog_1btn.mwf 10 key RETURN\n"
     "# Past the boot a page answers within a minute.\n"
@@ -387,7 +389,8 @@ if(MODE STREQUAL "escape")
     "Menu\\single_player.mwf 20 key RETURN\n"
     "Menu\\time_attack.mwf 30 key ESCAPE\n"
     "# The race weekend asks whether to load a saved one or start anew;\n"
-    "# the question keeps Escape to itself and opens on Back. New opens the\n"
+    "# the question opens on Back, and its Escape answers Back: the\n"
+    "# single-player page under it, still on the weekend. New opens the\n"
     "# saved games' page to choose a slot, whose Escape asks again; Back\n"
     "# leads to the single-player page (which opens on its first entry).\n"
     "# The championship asks the same.\n"
@@ -396,11 +399,12 @@ if(MODE STREQUAL "escape")
     "Menu\\single_player.mwf 20 key RETURN\n"
     "Menu\\dialog_3btn.mwf 30 texts\n"
     "Menu\\dialog_3btn.mwf 2 key ESCAPE\n"
+    "Menu\\single_player.mwf 20 key RETURN\n"
     "Menu\\dialog_3btn.mwf 30 key LEFT\n"
     "Menu\\dialog_3btn.mwf 10 key RETURN\n"
     "Menu\\we_select.mwf 30 texts\n"
     "Menu\\we_select.mwf 2 key ESCAPE\n"
-    "Menu\\dialog_3btn.mwf 30 key RETURN\n"
+    "Menu\\dialog_3btn.mwf 30 key ESCAPE\n"
     "Menu\\single_player.mwf 20 key RIGHT\n"
     "Menu\\single_player.mwf 20 key RIGHT\n"
     "Menu\\single_player.mwf 20 key RIGHT\n"
@@ -490,10 +494,11 @@ if(MODE MATCHES "^menus")
   endif()
   file(WRITE "${WORK}/script.txt"
     "# The first logo movie plays behind the splash page: its picture, then\n"
-    "# Return skips it; the second logo and the intro play to their end. On\n"
-    "# a slow machine the splashes may pass before the script sees one: both\n"
-    "# steps are then dropped at the start page.\n"
-    "?Menu\\splash.mwf 5 png ${WORK}/splash.png\n"
+    "# Return skips it; the second logo and the intro play to their end. The\n"
+    "# movie shows some frames after the page on a quick machine. On a slow\n"
+    "# one the splashes may pass before the script sees one: both steps are\n"
+    "# then dropped at the start page.\n"
+    "?Menu\\splash.mwf 30 png ${WORK}/splash.png\n"
     "?Menu\\splash.mwf 1 key RETURN\n"
     "# The start page: its picture once the way in from the loading page\n"
     "# (60 frames) is over, its texts, then Return.\n"
@@ -765,7 +770,7 @@ else()
     # edge and the bottom bar): walls, floor, bike and crew in many
     # colours, none of them covering most of it (a scene not drawn leaves
     # one cleared colour there).
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/pitbox.png" colours:300,100,1000,600 commonest:300,100,1000,600
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/pitbox.png" at:1024x768 colours:300,100,1000,600 commonest:300,100,1000,600
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "pitbox: ${probe}")
     if(NOT prc EQUAL 0)
@@ -778,8 +783,7 @@ else()
       message(FATAL_ERROR "the pit box's picture is mostly one colour: the garage is not drawn")
     endif()
   endif()
-  if((MODE STREQUAL "attract" OR MODE STREQUAL "escape" OR MODE STREQUAL "options" OR MODE STREQUAL "corrupt")
-     AND NOT err MATCHES "render targets created for 640x480")
+  if(small GREATER -1 AND NOT err MATCHES "render targets created for 640x480")
     message(FATAL_ERROR "the ${MODE} run did not draw at the 640 x 480 of its Config.ini")
   endif()
   if(MODE STREQUAL "attract")
@@ -838,7 +842,7 @@ else()
             "menu script: text TXT_BUTTON: OK" "menu script: key RETURN on Menu.dialog_1btn.mwf"
             "menu script: text [^:]*: Main menu" "menu script: text TXT_menu: Single player"
             "menu script: text TXT_menu: Options" "menu script: key RIGHT on Menu.main_menu.mwf"
-            "menu script: texts of Menu.options_PC.mwf" "menu script: text TXT_menu: Sound effects and music volumes"
+            "menu script: texts of Menu.options_PC.mwf" "menu script: text TXT_menu: Sound"
             "menu script: key ESCAPE on Menu.options_PC.mwf" "menu script: key LEFT on Menu.main_menu.mwf"
             "menu script: key DOWN on Menu.main_menu.mwf"
             "menu script: key RETURN on Menu.main_menu.mwf" "menu script: texts of Menu.single_player.mwf"
@@ -877,7 +881,7 @@ else()
     # The logo movie behind the splash page, fitted as a 16:9 movie to the
     # 4:3 back buffer: black bars above and below, the emblem's red disc with
     # its white letter on the dark ground where the page draws nothing.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/splash.png" 512,40 240,420 285,400 100,200
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/splash.png" at:1024x768 512,40 240,420 285,400 100,200
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
@@ -899,11 +903,11 @@ else()
        OR CMAKE_MATCH_3 GREATER 70)
       message(FATAL_ERROR "the logo's dark ground is not drawn")
     endif()
-    # The page's colours as its source fixes them, on the default 1024 x 768
-    # back buffer (the 4:3 menu screen): the dark left edge of the
+    # The page's colours as its source fixes them, on the 4:3 menu screen
+    # (points of the default 1024 x 768 back buffer): the dark left edge of the
     # background, the start button's plate (or its focused highlight), and
     # the white ink of the title.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/start.png" 4,4 320,530 box:0,240,1024,320
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/start.png" at:1024x768 4,4 320,530 box:0,240,1024,320
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
@@ -934,7 +938,7 @@ else()
     # The notice as its movie fixes it, centred on the menu screen: the
     # veil outside the panel, the panel, the focused OK button's highlight
     # and the ink of the message.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/dialog.png" 20,20 150,250 400,540 box:128,340,896,420
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/dialog.png" at:1024x768 20,20 150,250 400,540 box:128,340,896,420
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
@@ -956,7 +960,7 @@ else()
     endif()
     # The main menu after the loading: the focused first entry's orange
     # highlight (above its label) and the white ink of the title.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/main.png" 100,355 box:0,60,1024,120
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/main.png" at:1024x768 100,355 box:0,60,1024,120
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
@@ -971,7 +975,7 @@ else()
     endif()
     # The quick race's tabs: the race tab focused (orange), the team tab's
     # plate below it, and the title's ink.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/quickrace.png" 150,170 150,270 box:0,60,1024,120
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/quickrace.png" at:1024x768 150,170 150,270 box:0,60,1024,120
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
@@ -992,7 +996,7 @@ else()
     # carousel (orange round its logo), its logo in the team's colour (a
     # blank plate is white), its neighbour's plate, and the first rating
     # bar's first notch.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/team.png" 435,200 455,175 243,200 box:0,265,1024,560
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/team.png" at:1024x768 435,200 455,175 243,200 box:0,265,1024,560
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)
@@ -1010,7 +1014,9 @@ else()
        OR CMAKE_MATCH_3 LESS 85 OR CMAKE_MATCH_3 GREATER 115)
       message(FATAL_ERROR "the team tab's carousel is not drawn")  # 60,70,100
     endif()
-    if(NOT probe MATCHES "box:0,265,1024,560 ([0-9]+)" OR CMAKE_MATCH_1 LESS 2000)
+    # The information is small text: drawn at 640 x 480 its thin strokes
+    # keep about a quarter of the light pixels they have at 1024 x 768.
+    if(NOT probe MATCHES "box:0,265,1024,560 ([0-9]+)" OR CMAKE_MATCH_1 LESS 500)
       message(FATAL_ERROR "the team tab shows no information")
     endif()
   endif()
@@ -1021,7 +1027,7 @@ else()
     # The track's loading page (the 4:3 screen shows the page's middle):
     # the green band under the title, the record's plate and the ink of the
     # track's name in the title box.
-    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/loading.png" 512,134 244,320 box:0,21,1024,117
+    execute_process(COMMAND "${PNG_PROBE}" "${WORK}/loading.png" at:1024x768 512,134 244,320 box:0,21,1024,117
                     RESULT_VARIABLE prc OUTPUT_VARIABLE probe)
     message(STATUS "${probe}")
     if(NOT prc EQUAL 0)

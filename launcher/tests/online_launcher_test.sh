@@ -83,6 +83,15 @@ standings_points() {
 }
 check_championship() {
   grep -q "qrb2009: state ChampTrackSelPage" "$work/host.txt" || fail "the host never chose the championship's tracks"
+  # The host's Start began the first race once both were ready, unless on
+  # a slow machine the countdown came first and its lobby steps gave way to
+  # it; the countdown, restarted once both are back, began the second.
+  if ! grep -q "menu script: skipped" "$work/host.txt"; then
+    starts=$(grep -c "menu script: click PCBTN_CONFIRM on Menu.mp_wroom_std.mwf" "$work/host.txt")
+    [ "$starts" = 2 ] || fail "the host pressed Ready and Start $starts times in the lobby, not once each"
+    countdowns=$(grep -c "lobby countdown over, starting the race" "$work/host.txt")
+    [ "$countdowns" = 1 ] || fail "the countdown started $countdowns races, not the second alone"
+  fi
   # The host's overlay told the guest's coming and going.
   for what in "Joined the race" "Left the race"; do
     grep -q "online: overlay [A-Za-z_]* shows: Guest: $what" "$work/host.txt" ||
@@ -200,10 +209,16 @@ race:8 0 race
 Menu\\race_result_mp_qr.mwf 30 texts
 Menu\\race_result_mp_qr.mwf 2 click PCBTN_CONFIRM
 Menu\\mp_stats_champ_result.mwf 10 texts"
-# In the lobby the countdown (45 s from the guest's join) starts the race
-# by itself: nobody presses Start. Until then each copy gets ready and the
-# host sees the guest ready; on a slow machine the race may come first,
-# and those steps ("?") give way to it.
+# In the lobby each copy gets ready and the host sees the guest ready. In
+# the run without loss the countdown (45 s from the guest's join) starts
+# the race by itself: nobody presses Start. The lossy run and the
+# championship's first race do not sit through it: the host presses Start
+# once the guest is ready (the click waits for the button to show). On a slow machine the countdown may still
+# come first, and those steps ("?") give way to it.
+start=""
+if [ "$mode" = championship ] || [ "$loss" != 0 ]; then
+  start="?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM"
+fi
 if [ "$mode" = quick ]; then
 cat >"$work/host.script" <<EOF
 $common
@@ -236,7 +251,8 @@ Menu\\mp_wroom_std.mwf 10 sign $signs/host.lobby
 ?Menu\\mp_wroom_std.mwf 2 texts
 ?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
 ?file:$signs/guest.ready 2 texts
-?Menu\\mp_wroom_std.mwf 5 texts
+?Menu\\mp_wroom_std.mwf 10 texts
+$start
 # From the green light the throttle stays open (the match's style keeps
 # the bike on the line and the gearbox automatic); after the flag, the
 # results, then the lobby again.
@@ -321,6 +337,8 @@ Menu\\mp_wroom_std.mwf 10 sign $signs/host.lobby
 ?file:$signs/guest.lobby 2 texts
 ?Menu\\mp_wroom_std.mwf 2 texts
 ?Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM
+?Menu\\mp_wroom_std.mwf 10 texts
+$start
 $champrace
 Menu\\mp_stats_champ_result.mwf 2 click PCBTN_CONFIRM
 $champrace
@@ -448,8 +466,13 @@ if [ "$hskipped" = 0 ]; then
 else
   echo "note: the countdown started the race before the host's lobby steps ($hskipped skipped)"
 fi
-# Nobody pressed Start: the countdown's end started the race.
-grep -q "lobby countdown over, starting the race" "$work/host.txt" || fail "the countdown did not start the race"
+if [ -z "$start" ]; then
+  # Nobody pressed Start: the countdown's end started the race.
+  grep -q "lobby countdown over, starting the race" "$work/host.txt" || fail "the countdown did not start the race"
+elif [ "$hskipped" = 0 ]; then
+  # The host's Start started it, long before the countdown's end.
+  grep -q "lobby countdown over, starting the race" "$work/host.txt" && fail "the host's Start did not start the race"
+fi
 # The race: built from the lobby's match on both copies, raced to the flag
 # by both riders, the same two bikes on both.
 for who in host guest; do

@@ -10,6 +10,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/WorldManager.h"
 #include "libs/plyxplayer/IDrawable2D.h"
+#include "libs/plyxplayer/ZBackgroundLayer.h"
 #include "libs/plyxplayer/ZDevicePainter.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZPlayer.h"
@@ -133,8 +134,9 @@ void CKD_Z2dManager::GetCurrentTargets(ORV::ITexture** colour, ORV::IDepthStenci
 }
 
 void CKD_Z2dManager::AddDrawable(IDrawable2D* drawable, int layer, int placement) {
-  if (drawable && !m_oDrawables.Contains(m_oDrawables.UpdateBuffer(), drawable))
-    m_oDrawables.Insert(drawable, layer, placement);
+  if (!drawable || m_oDrawables.Contains(m_oDrawables.UpdateBuffer(), drawable)) return;
+  if (m_oDrawables.Insert(drawable, layer, placement) && layer == 0 && placement != 2)
+    ZBackgroundLayer::LiftOver(m_oDrawables.Update(), drawable);
 }
 
 void CKD_Z2dManager::RemoveDrawable(IDrawable2D* drawable) { m_oDrawables.Remove(drawable); }

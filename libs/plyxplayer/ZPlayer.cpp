@@ -7,6 +7,7 @@
 #include "engine/runtime/ThreadWorldHelper.h"
 #include "engine/scene/WorldManager.h"
 #include "libs/plyxplayer/Z2dManager.h"
+#include "libs/plyxplayer/ZBackgroundLayer.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZGfxLibMng.h"
 #include "libs/plyxplayer/ZInputMng.h"
@@ -290,7 +291,8 @@ void CKD_ZPlayer::AddFile(CKD_ZFlashFile* movie) {
     m_oDeferredAdds.push_back(movie);
     return;
   }
-  m_oMovies.Insert(movie, movie->GetLayer(), 0);
+  if (m_oMovies.Insert(movie, movie->GetLayer(), 0) && movie->GetLayer() == 0)
+    ZBackgroundLayer::LiftOver(m_oMovies.Update(), movie);
   if (m_po2dWorld) m_po2dWorld->AddDrawable(movie, movie->GetLayer(), movie->GetPlacement());
 }
 

@@ -141,6 +141,45 @@ class AfterFxGLTest : public HeadlessGLTest {
     return camera;
   }
 
+  // The glow tests' scene: bright spots near and far on a dark ground,
+  // some of it brightened past the bloom's start only by the fog; near in
+  // the upper half, far in the lower; a fog and a bright-pass bloom set up
+  // for it.
+  struct GlowScene {
+    ITexture2d* spots;
+    ITexture2d* depth;
+  };
+  GlowScene SetUpGlowScene(AFX_EffectBased_Fog* fog, AFX_EffectBased_Bloom* bloom) {
+    CCamera* camera = Camera(GMatrix(IdentityFlag));
+    device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+    SetUpFog(fog, *camera, GColor(230, 220, 250, 255));
+    GlowScene scene;
+    scene.spots = Picture([](unsigned x, unsigned y) {
+      return (x / 8 + y / 8) % 3 == 0 ? 0xFFF0F0F0u : AfxArgb(255, 60 + 2 * x, 40, 20 + 2 * y);
+    });
+    scene.depth = Picture([](unsigned, unsigned y) { return Depth(y < kAfxSide / 2 ? 8.0f : 80.0f); });
+    fog->SetInputTexture(scene.spots);
+    fog->SetInputDepthTexture(scene.depth);
+    bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT);
+    bloom->SetBloomStart(0.75f);
+    return scene;
+  }
+  // How far the one-pass picture parts from the passes' (the worst step)
+  // and how many of its pixels glow above the picture without the glow.
+  struct GlowComparison {
+    unsigned worst = 0, glowing = 0;
+  };
+  static GlowComparison CompareGlow(ITexture* passes, ITexture* onePass, ITexture* unglowed) {
+    GlowComparison c;
+    for (unsigned y = 0; y < kAfxSide; ++y)
+      for (unsigned x = 0; x < kAfxSide; ++x) {
+        const uint32_t b = At(onePass, x, y);
+        c.worst = std::max(c.worst, AfxWorstStep(At(passes, x, y), b));
+        c.glowing += AfxGreen(b) > AfxGreen(At(unglowed, x, y)) + 10;
+      }
+    return c;
+  }
+
   ScratchDataFolder folder_;
   std::vector<Object*> owned_;
 };
@@ -385,24 +424,13 @@ TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
   ASSERT_NE(nullptr, bloom);
   ASSERT_TRUE(blur->CanApplyGlow());
   ASSERT_TRUE(bloom->CanFoldGlow());
+  const auto [spots, depth] = SetUpGlowScene(fog, bloom);
   CCamera* camera = Camera(GMatrix(IdentityFlag));
-  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
-  SetUpFog(fog, *camera, GColor(230, 220, 250, 255));
-  // Bright spots near and far on a dark ground, some of it brightened past
-  // the bloom's start only by the fog.
-  ITexture2d* spots = Picture([](unsigned x, unsigned y) {
-    return (x / 8 + y / 8) % 3 == 0 ? 0xFFF0F0F0u : AfxArgb(255, 60 + 2 * x, 40, 20 + 2 * y);
-  });
-  ITexture2d* depth = Picture([](unsigned, unsigned y) { return Depth(y < kAfxSide / 2 ? 8.0f : 80.0f); });
-  fog->SetInputTexture(spots);
-  fog->SetInputDepthTexture(depth);
   blur->SetInputDepthTexture(depth);
   blur->SetSmoothing(false, 0.0f);
   blur->SetBlurStrength(0.1f);
   blur->SetCamera(*camera, false);
   blur->SetCamera(*camera, false);
-  bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT);
-  bloom->SetBloomStart(0.75f);
   for (const bool fogged : {false, true}) {
     ITexture2d* source = spots;
     if (fogged) {
@@ -426,18 +454,12 @@ TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
     device_->EndScene();
     blur->SetGlow(nullptr, 0.0f);
     blur->SetFog(nullptr);
-    unsigned worst = 0, glowing = 0;
-    for (unsigned y = 0; y < kAfxSide; ++y)
-      for (unsigned x = 0; x < kAfxSide; ++x) {
-        const uint32_t a = At(passes, x, y), b = At(onePass, x, y);
-        worst = std::max(worst, AfxWorstStep(a, b));
-        glowing += AfxGreen(b) > AfxGreen(At(blurred, x, y)) + 10;
-      }
+    const GlowComparison seen = CompareGlow(passes, onePass, blurred);
     const char* what = fogged ? "fogged" : "clear";
     // Fogged, the folded fog and the fog's own pass may part by a step (as
     // for the blur alone), which the bright pass's steep curve raises.
-    EXPECT_LE(worst, fogged ? 3u : 1u) << what;
-    EXPECT_GT(glowing, 200u) << what << ": the glow shows";
+    EXPECT_LE(seen.worst, fogged ? 3u : 1u) << what;
+    EXPECT_GT(seen.glowing, 200u) << what << ": the glow shows";
   }
   // Another mode's final pass is more than an addition.
   bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT | AFX_EffectBased_Bloom::MODE_CLUT);
@@ -453,17 +475,7 @@ TEST_F(AfterFxGLTest, FogAddingTheGlowMatchesFogThenBloom) {
   ASSERT_NE(nullptr, fog);
   ASSERT_NE(nullptr, bloom);
   ASSERT_TRUE(fog->CanApplyGlow());
-  CCamera* camera = Camera(GMatrix(IdentityFlag));
-  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
-  SetUpFog(fog, *camera, GColor(230, 220, 250, 255));
-  ITexture2d* spots = Picture([](unsigned x, unsigned y) {
-    return (x / 8 + y / 8) % 3 == 0 ? 0xFFF0F0F0u : AfxArgb(255, 60 + 2 * x, 40, 20 + 2 * y);
-  });
-  ITexture2d* depth = Picture([](unsigned, unsigned y) { return Depth(y < kAfxSide / 2 ? 8.0f : 80.0f); });
-  fog->SetInputTexture(spots);
-  fog->SetInputDepthTexture(depth);
-  bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT);
-  bloom->SetBloomStart(0.75f);
+  const auto [spots, depth] = SetUpGlowScene(fog, bloom);
   ITexture2d* fogged = Output(0xFF808080u);
   Render(*fog);
   bloom->SetInputTexture(fogged);
@@ -477,15 +489,9 @@ TEST_F(AfterFxGLTest, FogAddingTheGlowMatchesFogThenBloom) {
   fog->Render(device_, nullptr, 0);
   device_->EndScene();
   fog->SetGlow(nullptr, 0.0f);
-  unsigned worst = 0, glowing = 0;
-  for (unsigned y = 0; y < kAfxSide; ++y)
-    for (unsigned x = 0; x < kAfxSide; ++x) {
-      const uint32_t b = At(onePass, x, y);
-      worst = std::max(worst, AfxWorstStep(At(passes, x, y), b));
-      glowing += AfxGreen(b) > AfxGreen(At(fogged, x, y)) + 10;
-    }
-  EXPECT_LE(worst, 3u);
-  EXPECT_GT(glowing, 200u) << "the glow shows";
+  const GlowComparison seen = CompareGlow(passes, onePass, fogged);
+  EXPECT_LE(seen.worst, 3u);
+  EXPECT_GT(seen.glowing, 200u) << "the glow shows";
 }
 
 // The depth of field given the fog draws what the fog pass and then the
@@ -535,6 +541,49 @@ TEST_F(AfterFxGLTest, DepthOfFieldWithTheFogMatchesFogThenDepthOfField) {
   EXPECT_LE(worst[1], 3u) << "out of focus";
   EXPECT_GT(fogSeen, 100u) << "the far pixels are fogged";
   EXPECT_GT(blurred, 100u) << "and blurred";
+}
+
+// The depth of field adding a bloom's glow (made from the picture it reads,
+// blurred and fogged as it blurs and fogs it) draws what the depth of field
+// (with or without the fog folded in) and the bloom's passes draw one after
+// the other, in focus and out of it.
+TEST_F(AfterFxGLTest, DepthOfFieldAddingTheGlowMatchesDepthOfFieldThenBloom) {
+  auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
+  auto* dof = Make<AFX_EffectBased_DOF>(ClassId::AFX_EffectBased_DOF);
+  auto* bloom = Make<AFX_EffectBased_Bloom>(ClassId::AFX_EffectBased_Bloom);
+  ASSERT_NE(nullptr, fog);
+  ASSERT_NE(nullptr, dof);
+  ASSERT_NE(nullptr, bloom);
+  ASSERT_TRUE(dof->CanApplyGlow());
+  const auto [spots, depth] = SetUpGlowScene(fog, bloom);
+  // The near half in focus, the far half far out of it.
+  dof->SetZFocus(8.0f);
+  dof->SetMaxRange(70.0f);
+  dof->SetTextures(spots, depth);
+  for (const bool fogged : {false, true}) {
+    // The fog folded into the depth of field, as the race view draws it.
+    dof->SetFog(fogged ? fog : nullptr);
+    ITexture2d* blurred = Output(0xFF808080u);
+    Render(*dof);
+    bloom->SetInputTexture(blurred);
+    ITexture2d* passes = Output(0xFF808080u);
+    Render(*bloom);
+
+    ITexture2d* onePass = Output(0xFF808080u);
+    device_->BeginScene("afx");
+    ASSERT_TRUE(bloom->RenderGlow(device_, spots, depth, fogged ? fog : nullptr, dof));
+    dof->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
+    dof->Render(device_, nullptr, 0);
+    device_->EndScene();
+    dof->SetGlow(nullptr, 0.0f);
+    dof->SetFog(nullptr);
+    const GlowComparison seen = CompareGlow(passes, onePass, blurred);
+    const char* what = fogged ? "fogged" : "clear";
+    // Fogged, a pixel rounded a step apart is raised by the bright pass's
+    // steep curve, as for the blur's glow.
+    EXPECT_LE(seen.worst, fogged ? 3u : 1u) << what;
+    EXPECT_GT(seen.glowing, 200u) << what << ": the glow shows";
+  }
 }
 
 TEST_F(AfterFxGLTest, WaterDropsAppearWhereDrawnAndDry) {

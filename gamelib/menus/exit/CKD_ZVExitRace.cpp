@@ -48,8 +48,6 @@ void CKD_ZVExitRace::Update(float dt) {
     // Unlike the other loading screens, the online modes wait for the
     // press too: the player reads the table first.
     if (confirm.GetPlacedObj() && FrontServices().GetGameMode() != 8) {
-      confirm.SetEnabled(true);
-      confirm.Show();
       if (m_iRowCount > kLines) {
         for (CKD_ZOTextButton* arrow : {&m_oNext, &m_oPrevious}) {
           arrow->SetEnabled(true);
@@ -58,6 +56,8 @@ void CKD_ZVExitRace::Update(float dt) {
         m_bAutoPaging = false;
       }
       RefreshPage();
+      // The arrows turn the pages; Return presses confirm, which shows it.
+      ShowConfirm();
     } else {
       QueueEvent("ZMODE_NORMAL");
     }

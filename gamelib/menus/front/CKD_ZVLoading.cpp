@@ -4,6 +4,8 @@
 
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -23,6 +25,9 @@ CKD_ZVLoading::CKD_ZVLoading(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   if (CKD_ZTransitionMng* transitions = movie ? movie->GetTransitionMng() : nullptr)
     transitions->SetExitAnimations(false);
   m_aoPcButtons[kConfirm].Hide();
+  // Once shown, confirm is the page's one button: it takes the focus (lit
+  // by the movie), so the player sees what Return presses.
+  m_aoPcButtons[kConfirm].SetShortcutFocusable(true);
   m_oLoading.SetActive(true);
   // The units follow the options, as the track-loading screen's do.
   m_oUnit.SetId("MEASURE_UNITS", FrontServices().UsesImperialUnits() ? 5 : 4);
@@ -66,13 +71,20 @@ void CKD_ZVLoading::Update(float dt) {
     m_oLoading.SetActive(false);
     CKD_ZOTextButton& confirm = m_aoPcButtons[kConfirm];
     if (confirm.GetPlacedObj() && !GoesOnByItself(FrontServices().GetGameMode())) {
-      confirm.SetEnabled(true);
-      confirm.Show();
+      ShowConfirm();
     } else {
       QueueEvent("ZMODE_NORMAL");
     }
   }
   CVOS_ZView::Update(dt);
+}
+
+void CKD_ZVLoading::ShowConfirm() {
+  CKD_ZOTextButton& confirm = m_aoPcButtons[kConfirm];
+  confirm.SetEnabled(true);
+  confirm.Show();
+  if (CKD_ZNavigationObj* button = confirm.GetNavigationObj())
+    if (m_poNavigation) m_poNavigation->SetFocus(button);
 }
 
 void CKD_ZVLoading::ViewRegisterObj(CKD_ZPlacedObj* object) {

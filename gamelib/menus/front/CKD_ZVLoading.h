@@ -2,7 +2,7 @@
 // to come back from render-only mode ("ZMODE_TRM_ONLYR" queued on every
 // movie) and for the render side to have moved on, then hides its loading
 // animation and either lets the game go on ("ZMODE_NORMAL") or shows the
-// confirm button for the player to press. The end of the loading movie
+// confirm button for the player to press, with the focus on it. The end of the loading movie
 // never ends the screen. While one lives, the application knows it.
 #pragma once
 
@@ -31,6 +31,8 @@ class CKD_ZVLoading : public CVOS_ZView {
   // Waiting, and the render side has let go of the loading movie (its
   // buffer index moved on) or this runs on the application's own thread.
   bool IsWaitOver() const;
+  // Shows the confirm button and gives it the focus.
+  void ShowConfirm();
 
   bool m_bWaiting = false;
   int m_iCapturedIndex = -1;

@@ -165,6 +165,9 @@ TEST_F(ExitScreens, TheQuickRaceTablePagesByItselfThenByTheArrows) {
     while (page->GetPageOffset() > 0) page->Update(CKD_ZVExitRace::kPagingInterval);
     LoadingDone();
     EXPECT_TRUE(page->PcButton(CVOS_ZView::kConfirm).IsShown(true)) << c.riders;
+    // Confirm holds the focus, the arrows beside it or not.
+    const CKD_ZNavigationObj* focus = page->GetNavigationMng()->GetFocus();
+    EXPECT_STREQ("PCBTN_CONFIRM", focus ? focus->GetName() : "none") << c.riders;
     const bool paged = c.riders > CKD_ZVExitRace::kLines;
     EXPECT_EQ(paged, page->NextArrow().IsShown(true)) << c.riders;
     EXPECT_EQ(!paged, page->IsAutoPaging()) << c.riders;

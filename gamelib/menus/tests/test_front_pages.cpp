@@ -51,6 +51,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -457,6 +458,14 @@ class ThreadedLoading : public FrontPages {
     if (press) {
       ASSERT_TRUE(sides.FramesUntil([&] { return page->PcButton(CVOS_ZView::kConfirm).IsShown(true); }));
       for (int i = 0; i < 5; ++i) ASSERT_TRUE(sides.Frame());
+      // The one button holds the focus: the player sees what Return presses.
+      std::string focus;
+      sides.Tick([&] {
+        const CKD_ZNavigationObj* f = movie->GetNavigation()->GetFocus();
+        focus = f ? f->GetName() : "none";
+      });
+      ASSERT_TRUE(sides.Frame());
+      EXPECT_EQ("PCBTN_CONFIRM", focus);
       EXPECT_TRUE(flow.Events("ZMODE_NORMAL").empty());
       m_pads.Set(0, CKD_ZInputMng::kOk, 127);
       ASSERT_TRUE(sides.Frame());
@@ -694,6 +703,53 @@ TEST_F(FrontPages, TheShippedMenusMoveOneEntryPerArrowPress) {
   }
 }
 
+
+// The shipped turning menus on a wide window and a 4:3 one: the six
+// entries the row can show lie whole inside the 1280-unit stage (a 16:10
+// window cut the outer ones at its edge), the current entry and the three
+// after it inside the middle 960 units a 4:3 display shows, and the two
+// beside them are faded.
+TEST_F(FrontPages, TheShippedMenusFitAWideAndANarrowScreen) {
+  const char* bin = std::getenv("ORV_TEST_BIN");
+  const std::filesystem::path dir =
+      bin ? std::filesystem::path(bin)
+          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  const struct {
+    const char* file;
+    const char* gameName;
+  } menus[] = {{"main_menu.mwf", "Menu\\main_menu.mwf"}, {"single_player.mwf", "Menu\\single_player.mwf"}};
+  for (const auto& menu : menus) {
+    SCOPED_TRACE(menu.file);
+    s_gameName = menu.gameName;
+    const int id = Player().Load((dir / "Menu" / menu.file).string().c_str(), 0, &ByGameName, 0, 0);
+    ASSERT_NE(0, id);
+    m_movie = Player().GetFlashFile(id);
+    Frame();
+    for (int slot = 1; slot <= 6; ++slot) {
+      SCOPED_TRACE(slot);
+      const std::string name = "BTN_item" + std::to_string(slot);
+      CKD_ZPlacedObj* entry = m_movie->GetDisplayList()->FindByName(name.c_str());
+      ASSERT_NE(nullptr, entry);
+      CKD_ZCharacter* character = entry->GetCharacter();
+      ORV::GVector2 middle;
+      ASSERT_TRUE(character && character->GetMiddlePoint(entry, &middle));
+      float x0 = middle.x, x1 = middle.x;
+      while (x0 > -500.0f && character->IsPointInside(entry, ORV::GVector2(x0 - 1.0f, middle.y))) x0 -= 1.0f;
+      while (x1 < 2000.0f && character->IsPointInside(entry, ORV::GVector2(x1 + 1.0f, middle.y))) x1 += 1.0f;
+      EXPECT_GE(x0, 0.0f);
+      EXPECT_LE(x1, 1280.0f);
+      const bool beside = slot == 1 || slot == 6;
+      if (!beside) {
+        EXPECT_GE(x0, 160.0f);
+        EXPECT_LE(x1, 1120.0f);
+      }
+      EXPECT_EQ(beside, entry->GetColorTransform().mul[3] < 256) << "faded exactly beside the four";
+    }
+    Player().Unload(id);
+    Frame();
+    Frame();
+  }
+}
 
 // Clicks on the shipped main menu, at the middle of each button's hit
 // area: an arrow or the entry beside the current one turns the menu a

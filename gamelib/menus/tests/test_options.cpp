@@ -658,6 +658,24 @@ TEST_F(Controls, GoingBackAsksAndTheAnswerKeepsOrRestoresEveryBinding) {
   }
 }
 
+// "Defaults" (the second extra button, F2) asks the game flow whether to
+// put the default bindings back, before a rebinding and after one.
+TEST_F(Controls, DefaultsAsksTheFlowBeforeAndAfterARebinding) {
+  for (const bool rebound : {false, true}) {
+    SCOPED_TRACE(rebound);
+    m_flow.raised.clear();
+    CVOS_ZVTabOptControllerPC* page = EnterControls();
+    ASSERT_NE(nullptr, page);
+    if (rebound) Rebind(page, CVOS_ZVTabOptControllerPC::kRearBrake, "KEYB_X");
+    m_flow.raised.clear();
+    Press(CKD_ZInputMng::kButton2);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+    EXPECT_EQ("DEFCTRL_CONF", m_flow.raised.front());
+    EXPECT_TRUE(page->IsEditing());
+    Answer(page, "TAB_NO");
+  }
+}
+
 TEST_F(Controls, RowTextsNameKeysFromTheDictionariesThenTheSystem) {
   m_services.systemNamed = Code("KEYB_F10");
   Player().LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");

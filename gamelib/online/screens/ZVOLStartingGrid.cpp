@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <string>
 
+#include "gamelib/database/master/DBTypes.h"
+#include "gamelib/database/online/CDB_OLChampionship.h"
 #include "gamelib/hud/overprints/CKD_Layout_EnableDrawThreadsync.h"
 #include "gamelib/hud/pages/CKD_RacePageContext.h"
 #include "gamelib/hud/gadgets/HudClip.h"
 #include "gamelib/hud/pages/IKD_RacePageRace.h"
 #include "gamelib/online/CKD_OnlineManager.h"
 #include "gamelib/online/MatchData.h"
+#include "gamelib/online/OnlineLog.h"
 #include "gamelib/online/OnlineSessionBase.h"
 #include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "gamelib/online/screens/ZVOLBaseEndSessionResults.h"
 #include "gamelib/race/CAbsRace.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
@@ -91,9 +95,6 @@ bool ZVOLStartingGrid::InitWindow(int initParameter) {
   m_oEvent.SetString(text.c_str(), true);
   ShowGridLines();
   m_oTable.Refresh();
-  // The line-up shows through the TV view, as on an offline grid; the
-  // in-game view comes with the overprint.
-  if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) race->SelectDefaultCamera();
   // The overprint waits for the agreed start.
   m_bOpen = true;
   m_bDrawRaised = false;
@@ -102,8 +103,34 @@ bool ZVOLStartingGrid::InitWindow(int initParameter) {
   // Opened again once the start is past (the race goes on after the pit
   // box): straight to the race.
   const CNetOnlineRaceMng* manager = ZVOLBaseEndSessionResults::GetRaceManager();
-  if (manager && manager->GetSyncState() >= CNetOnlineRaceMng::SYNC_WAIT_GREEN) EndLineUp();
+  const bool started = manager && manager->GetSyncState() >= CNetOnlineRaceMng::SYNC_WAIT_GREEN;
+  if (!started && StartsInTheBox()) {
+    HoldInBox(true);
+    return opened;
+  }
+  // The line-up shows through the TV view, as on an offline grid; the
+  // in-game view comes with the overprint.
+  if (IKD_RacePageRace* race = CKD_RacePageContext::Race()) race->SelectDefaultCamera();
+  if (started) EndLineUp();
   return opened;
+}
+
+bool ZVOLStartingGrid::StartsInTheBox() {
+  const CDB_OLChampionship* championship = OnlineMenuDb::GetChampionship();
+  return OnlineMenuDb::GetGameMode() == DB::ONLINE_CHAMPIONSHIP && championship &&
+         championship->m_iSessionKind == CDB_OLChampionship::kSessionRace;
+}
+
+void ZVOLStartingGrid::HoldInBox(bool held) {
+  if (held == m_bHeldInBox) return;
+  m_bHeldInBox = held;
+  ONLINE::OnlineLog(held ? "online grid: waits in the pit box" : "online grid: plays");
+  // Paused before its first frame, the movie has placed nothing to draw.
+  if (!m_poMovie) return;
+  if (held)
+    m_poMovie->Pause();
+  else
+    m_poMovie->Resume();
 }
 
 void ZVOLStartingGrid::EndLineUp() {
@@ -116,6 +143,7 @@ void ZVOLStartingGrid::EndLineUp() {
 
 void ZVOLStartingGrid::CloseWindow() {
   StopListeningToManager();
+  HoldInBox(false);
   // A page closed before its lights gives the overprint back its draw.
   if (m_bOpen && !m_bDrawRaised) EnableLayoutDraw(true);
   m_bOpen = false;
@@ -164,6 +192,13 @@ void ZVOLStartingGrid::OnEvent(IObject* sender, int32_t code, int32_t data) {
         m_oStart.SetActive(false);
         m_oLights.SetActive(false);
       }
+      break;
+    case CAbsRace::NOTIFY_LAUNCH:
+      // Out of the box: the line-up, through the TV view, until the agreed
+      // start (the movie plays from its first frame).
+      if (!m_bHeldInBox) break;
+      HoldInBox(false);
+      if (!m_bDrawRaised) race->SelectDefaultCamera();
       break;
     case CRaceOnline::NOTIFY_RED:
       SendLights("FRM_lights");

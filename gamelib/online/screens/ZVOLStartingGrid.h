@@ -13,6 +13,9 @@
 // agreed start (or when the movie reaches "FRM_semaforo") the page puts
 // it away, the in-game view takes over and the overprint is drawn again.
 // A page opened after the start (back from the pit box) shows no line-up.
+// In an online championship's race the riders start in the pit box: the
+// page is neither played nor drawn there, and comes (from its first frame,
+// the TV view with it) when the local rider leaves the box (218).
 #pragma once
 
 #include "gamelib/hud/pages/CKD_GameMain.h"
@@ -48,7 +51,9 @@ class ZVOLStartingGrid : public CKD_GameMain {
   CKD_ZMovieInterface& Lights() { return m_oLights; }
   CKD_ZMovieInterface& LineUp() { return m_oLineUp; }
   // The line-up is shown (the riders wait for the agreed start).
-  bool ShowsLineUp() const { return m_bOpen && !m_bDrawRaised; }
+  bool ShowsLineUp() const { return m_bOpen && !m_bDrawRaised && !m_bHeldInBox; }
+  // The page waits, unplayed and undrawn, for the rider to leave the box.
+  bool IsHeldInBox() const { return m_bHeldInBox; }
   CKD_ZMovieInterface& StartClip() { return m_oStart; }
   CKD_ZMovieInterface& GridLine(int i) { return m_aoGridLines[i >= 0 && i < kGridLines ? i : 0]; }
   CVOS_ZOText& EventText() { return m_oEvent; }
@@ -61,6 +66,9 @@ class ZVOLStartingGrid : public CKD_GameMain {
   void SendLights(const char* label);
   // The line-up's end: put away, the in-game view, the overprint drawn.
   void EndLineUp();
+  // The championship's race starts in the pit box: the page waits there.
+  static bool StartsInTheBox();
+  void HoldInBox(bool held);
 
   ONLINE::OnlineManagerBase* m_poManager;
   CKD_ZMovieInterface m_oLights{"MOV_semaforo"};
@@ -75,4 +83,5 @@ class ZVOLStartingGrid : public CKD_GameMain {
   bool m_bLightsPending = false;  // the clip goes to m_pcLightsLabel at the next update
   bool m_bOpen = false;
   bool m_bDrawRaised = false;
+  bool m_bHeldInBox = false;
 };

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include "gamelib/database/online/CDB_OLChampionship.h"
 #include "gamelib/database/online/CDB_OLPlayer.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/master/DBArray.h"
@@ -34,6 +37,7 @@
 #include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZMesh.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZShape.h"
 #include "libs/plyxplayer/ZShapeRecord.h"
@@ -303,6 +307,83 @@ TEST_F(OnlineStartingGrid, TheLineUpHoldsUntilTheAgreedStart) {
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(page->ShowsLineUp());
   EXPECT_EQ(m_link->cameras, (std::vector<std::string>{"tv", "in-game"}));
+}
+
+// An online championship's race starts in the pit box: the grid page is
+// opened with the race, but neither plays nor shows (no line-up, no TV
+// view) until the rider leaves the box; then the line-up comes. A quick
+// race, and a championship's other sessions, show it at once.
+TEST_F(OnlineStartingGrid, AChampionshipRaceShowsTheGridOnlyOnceTheRiderLeavesTheBox) {
+  const struct {
+    const char* name;
+    DB::EKD_GameMode mode;
+    int32_t session;
+    bool held;
+  } cases[] = {
+      {"the championship's race", DB::ONLINE_CHAMPIONSHIP, CDB_OLChampionship::kSessionRace, true},
+      {"the championship's qualifying", DB::ONLINE_CHAMPIONSHIP, CDB_OLChampionship::kSessionQualifying, false},
+      {"a quick race", DB::ONLINE_QUICKRACE, CDB_OLChampionship::kSessionRace, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_db->SetGameMode(c.mode);
+    m_db->m_poOLChampionship->m_iSessionKind = c.session;
+    MakeRace(2);
+    ZVOLStartingGrid* page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 30; ++i) Frame();  // a second in the box
+    CKD_ZDisplayList* list = page->GetFlashFile()->GetDisplayList();
+    const bool shown = FindNamed(list->GetRenderRoot(), "MOV_lineup") != nullptr;
+    EXPECT_EQ(page->IsHeldInBox(), c.held);
+    EXPECT_EQ(shown, !c.held) << "the line-up in the box";
+    EXPECT_EQ(page->ShowsLineUp(), !c.held);
+    EXPECT_EQ(m_link->cameras, c.held ? std::vector<std::string>{} : std::vector<std::string>{"tv"});
+
+    page->OnEvent(m_link.get(), CAbsRace::NOTIFY_LAUNCH, 0);
+    Frame();
+    Frame();
+    EXPECT_FALSE(page->IsHeldInBox());
+    EXPECT_TRUE(page->ShowsLineUp());
+    EXPECT_NE(FindNamed(list->GetRenderRoot(), "MOV_lineup"), nullptr) << "the line-up out of the box";
+    EXPECT_EQ(m_link->cameras, std::vector<std::string>{"tv"});
+    // The agreed start then ends it as in a quick race.
+    page->OnEvent(m_race->GetManager(), CNetOnlineRaceMng::NOTIFY_START, 0);
+    EXPECT_FALSE(page->ShowsLineUp());
+    EXPECT_EQ(m_link->cameras, (std::vector<std::string>{"tv", "in-game"}));
+    Player().UnloadAll();
+    Frame();
+    ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
+    CKD_RacePageContext::Get().race = nullptr;
+    m_link.reset();
+    m_race.reset();
+  }
+}
+
+// The ready light and the team icon are pictures the table can change: a
+// shape of one colour would keep showing its colour (the grey disk) what
+// ever the row's model says.
+TEST_F(OnlineStartingGrid, TheRowsPicturesArePicturesTheTableChanges) {
+  MakeRace(2);
+  ZVOLStartingGrid* page = OpenPage();
+  ASSERT_NE(page, nullptr);
+  // Every ready light and team icon placed in the grid's rows.
+  std::vector<std::pair<std::string, CKD_ZPlacedObj*>> pictures;
+  std::function<void(CKD_ZPlacedObj*)> collect = [&](CKD_ZPlacedObj* o) {
+    for (; o; o = o->GetNextSibling()) {
+      const std::string name = o->GetName();
+      if (name == "IMG_ready" || name == "IMG_team") pictures.emplace_back(name, o);
+      collect(o->GetFirstChild());
+    }
+  };
+  collect(FindNamed(page->GetFlashFile()->GetDisplayList()->GetRenderRoot(), "MOV_table"));
+  ASSERT_GE(pictures.size(), 4u) << "the rows of two riders";
+  for (const auto& [name, image] : pictures) {
+    CKD_ZCharacter* c = image->GetCharacter();
+    ASSERT_TRUE(c && c->GetType() == kCharShape) << name;
+    const auto* shape = static_cast<CKD_ZShape*>(c);
+    ASSERT_GT(shape->GetFillMeshCount(), 0u) << name;
+    EXPECT_TRUE(shape->GetFillMesh(0).pictureFill) << name << " is not a picture";
+  }
 }
 
 // The start lamps as on the offline grid: at the top of the screen in its

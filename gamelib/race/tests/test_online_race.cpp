@@ -8,6 +8,7 @@
 // rates, budget shares and the race order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -183,6 +184,44 @@ TEST_F(TwoPeers, StartTogetherAndFillBothRingsWithTheSameFrames) {
   EXPECT_TRUE(host.exchange.sent[1].empty());  // a client's own bike is not sent back to it
   EXPECT_EQ(host.mng()->GetDroppedMessages(), 0u);
   EXPECT_EQ(client.mng()->GetDroppedMessages(), 0u);
+}
+
+// The online grid lights each rider's disk as its peer says it is ready
+// (the manager's ready flag, with its notice to the page). By the agreed
+// start each peer has heard every rider ready, the host's rider as well,
+// which never announces itself: its word that every racer is ready is its
+// own ready.
+TEST_F(TwoPeers, EachPeerHearsEveryRiderReadyBeforeTheAgreedStart) {
+  struct ReadyNotices : IObject {
+    std::vector<int32_t> bikes;
+    void OnEvent(IObject*, int32_t code, int32_t data) override {
+      if (code == M::NOTIFY_PLAYER_READY) bikes.push_back(data);
+    }
+  } heardByHost, heardByClient;
+  host.mng()->AddListener(&heardByHost);
+  client.mng()->AddListener(&heardByClient);
+  auto started = [](const Peer& p) { return p.mng()->GetSyncState() >= M::SYNC_WAIT_GREEN; };
+  auto ready = [](const Peer& p, int bike) {
+    const CNetRemoteObject* e = p.mng()->GetEntry(bike);
+    return e && e->Has(CNetRemoteObject::PRESENT | CNetRemoteObject::READY);
+  };
+  // Each peer's own rider is ready from the race's start procedure.
+  EXPECT_TRUE(ready(host, 0));
+  EXPECT_TRUE(ready(client, 1));
+  bool clientHeardHostBeforeStart = false;
+  ASSERT_TRUE(RunUntil([&] {
+    clientHeardHostBeforeStart = clientHeardHostBeforeStart || (ready(client, 0) && !started(client));
+    return started(host) && started(client);
+  }));
+  EXPECT_TRUE(clientHeardHostBeforeStart) << "the client's grid never lit the host's rider before the start";
+  for (int bike = 0; bike < 2; ++bike) {
+    EXPECT_TRUE(ready(host, bike)) << "host, bike " << bike;
+    EXPECT_TRUE(ready(client, bike)) << "client, bike " << bike;
+  }
+  EXPECT_NE(std::find(heardByHost.bikes.begin(), heardByHost.bikes.end(), 1), heardByHost.bikes.end());
+  EXPECT_NE(std::find(heardByClient.bikes.begin(), heardByClient.bikes.end(), 0), heardByClient.bikes.end());
+  host.mng()->RemoveListener(&heardByHost);
+  client.mng()->RemoveListener(&heardByClient);
 }
 
 TEST_F(TwoPeers, MessagesThatMustNotCountChangeNothing) {

@@ -53,14 +53,18 @@ const char kFoldPipeline[] = R"(<WorldXmlConfig WorldName="T">
   </Scene>
 </WorldXmlConfig>)";
 
-// Fog, motion blur, water drops and bloom in place on one picture.
+// Fog, depth of field, motion blur, water drops and bloom in place on one
+// picture (the race view's order).
 const char kGlowFoldPipeline[] = R"(<WorldXmlConfig WorldName="T">
   <WorldRenderSection ClassId="AfxFog" WRSectionName="Fog" DefaultDirLight="Sun"/>
+  <WorldRenderSection ClassId="AfxDOF" WRSectionName="Dof"/>
   <WorldRenderSection ClassId="AfxMotionBlur" WRSectionName="Blur"/>
   <WorldRenderSection ClassId="AfxWaterDrops" WRSectionName="Drops"/>
   <WorldRenderSection ClassId="AfxBloom" WRSectionName="Bloom" DefaultDirLight="Sun"/>
   <Scene Type="Main">
     <RenderSectionName Name="Fog" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"
+        InputDepthTarget="DEPTH_DEFAULT"/>
+    <RenderSectionName Name="Dof" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"
         InputDepthTarget="DEPTH_DEFAULT"/>
     <RenderSectionName Name="Blur" OutputRenderTarget="COLOR_DEFAULT" InputRenderTarget="COLOR_DEFAULT"
         InputDepthTarget="DEPTH_DEFAULT"/>
@@ -270,45 +274,55 @@ TEST_F(AfterEffectSections, FogFoldsIntoThePassRightAfterIt) {
   }
 }
 
-// A bloom asking for its glow alone right after a motion blur or a fog over
-// the same picture is added by that pass (with the blur, the fog folded in
-// too): one full-size pass fewer, so the ping-pong parity follows. A pass
-// between them, the colour look-up or a user source keep the bloom's own
-// pass.
+// A bloom asking for its glow alone right after a motion blur, a depth of
+// field or a fog over the same picture is added by that pass (the fog folded
+// into the pass after it too): one full-size pass fewer, so the ping-pong
+// parity follows. A pass between them, the colour look-up or a user source
+// keep the bloom's own pass.
 TEST_F(AfterEffectSections, BloomFoldsIntoThePassRightBeforeIt) {
   ORV::ResourceCacheTestAccess::Fresh();
   ORV::ScratchDataFolder folder;
-  ASSERT_NO_FATAL_FAILURE(
-      effect_test::StageShaders(folder, {"MOTIONBLUR.FXOBJ", "FOG.FXOBJ", "WATERDROPS.FXOBJ", "BLOOM.FXOBJ"}));
+  ASSERT_NO_FATAL_FAILURE(effect_test::StageShaders(
+      folder, {"MOTIONBLUR.FXOBJ", "FOG.FXOBJ", "DOF.FXOBJ", "WATERDROPS.FXOBJ", "BLOOM.FXOBJ"}));
   StartWithScene(kGlowFoldPipeline);
   AddSun();
   auto* blur = dynamic_cast<MotionBlurRenderSection*>(Section("Blur"));
   ASSERT_NE(nullptr, blur);
   ASSERT_TRUE(blur->CanApplyGlow());
+  auto* dof = dynamic_cast<DofRenderSection*>(Section("Dof"));
+  ASSERT_NE(nullptr, dof);
+  ASSERT_TRUE(dof->CanApplyGlow());
   auto* fogSection = dynamic_cast<FogRenderSection*>(Section("Fog"));
   ASSERT_NE(nullptr, fogSection);
   ASSERT_TRUE(fogSection->CanApplyGlow());
   CWorldScene* scene = world_->GetSceneAt(0);
   ASSERT_NE(nullptr, scene);
-  ASSERT_EQ(4u, scene->GetBindingCount());
-  // host: the binding that adds the glow (-1 for none).
+  ASSERT_EQ(5u, scene->GetBindingCount());
+  // host: the binding that adds the glow (-1 for none); the fog folds into
+  // the depth of field or the blur, whichever comes first.
   const struct {
-    bool fog, blur, drops, clut, user;
+    bool fog, dof, blur, drops, clut, user;
     int host;
     uint32_t parity;
   } cases[] = {
-      {false, true, false, false, false, 1, 1},   // blur adds the glow: one pass
-      {true, true, false, false, false, 1, 1},    // fog, blur and glow: one pass
-      {true, false, false, false, false, 0, 1},   // fog adds the glow: one pass
-      {false, true, true, false, false, -1, 1},   // the drops between
-      {true, false, true, false, false, -1, 1},
-      {false, true, false, true, false, -1, 0},   // the look-up
-      {true, false, false, true, false, -1, 0},
-      {false, true, false, false, true, -1, 0},   // a user source
-      {false, false, false, false, false, -1, 1}, // bloom alone
+      {false, false, true, false, false, false, 2, 1},    // blur adds the glow: one pass
+      {true, false, true, false, false, false, 2, 1},     // fog, blur and glow: one pass
+      {false, true, false, false, false, false, 1, 1},    // depth of field adds the glow: one pass
+      {true, true, false, false, false, false, 1, 1},     // fog, depth of field and glow: one pass
+      {true, true, true, false, false, false, 2, 0},      // the blur last before the bloom adds it
+      {true, false, false, false, false, false, 0, 1},    // fog adds the glow: one pass
+      {false, false, true, true, false, false, -1, 1},    // the drops between
+      {false, true, false, true, false, false, -1, 1},
+      {true, false, false, true, false, false, -1, 1},
+      {false, false, true, false, true, false, -1, 0},    // the look-up
+      {false, true, false, false, true, false, -1, 0},
+      {true, false, false, false, true, false, -1, 0},
+      {false, false, true, false, false, true, -1, 0},    // a user source
+      {false, false, false, false, false, false, -1, 1},  // bloom alone
   };
   for (const auto& c : cases) {
     world_->GetFogObject()->UpdateSide().m_oParams.m_bActive = c.fog;
+    world_->GetDofObject()->UpdateSide().m_oParams.m_bActive = c.dof;
     world_->GetMotionBlurObject()->UpdateSide().m_oParams.m_bActive = c.blur;
     world_->GetDropObject()->UpdateSide().m_oParams.m_bDoRender = c.drops;
     CKD_Bloom::SKD_Params& bloom = world_->GetBloomObject()->UpdateSide().m_oParams;
@@ -317,17 +331,18 @@ TEST_F(AfterEffectSections, BloomFoldsIntoThePassRightBeforeIt) {
     bloom.m_bUserSourceEnabled = c.user;
     Sync();
     Sync();
-    const std::string what = std::string("fog ") + (c.fog ? "on" : "off") + ", blur " + (c.blur ? "on" : "off") +
-                             ", drops " + (c.drops ? "on" : "off") + (c.clut ? ", look-up" : "") +
-                             (c.user ? ", user source" : "");
-    const CWorldScene::SectionBinding& bloomBinding = scene->GetBinding(3);
+    const std::string what = std::string("fog ") + (c.fog ? "on" : "off") + ", dof " + (c.dof ? "on" : "off") +
+                             ", blur " + (c.blur ? "on" : "off") + ", drops " + (c.drops ? "on" : "off") +
+                             (c.clut ? ", look-up" : "") + (c.user ? ", user source" : "");
+    const CWorldScene::SectionBinding& bloomBinding = scene->GetBinding(4);
     EXPECT_EQ(c.host >= 0, bloomBinding.folded) << what;
-    for (int i : {0, 1})
+    for (int i : {0, 1, 2})
       EXPECT_EQ(c.host == i ? bloomBinding.section : nullptr, scene->GetBinding(i).foldedAfter)
           << what << ", binding " << i;
     EXPECT_EQ(c.host < 0, bloomBinding.IsActive()) << what;
-    EXPECT_EQ(c.blur, scene->GetBinding(1).IsActive()) << what;
-    EXPECT_EQ(c.fog && c.blur, scene->GetBinding(0).folded) << what;
+    EXPECT_EQ(c.dof, scene->GetBinding(1).IsActive()) << what;
+    EXPECT_EQ(c.blur, scene->GetBinding(2).IsActive()) << what;
+    EXPECT_EQ(c.fog && (c.dof || c.blur), scene->GetBinding(0).folded) << what;
     EXPECT_EQ(c.parity, scene->ComputePingPongParity()) << what;
   }
 }

@@ -17,7 +17,9 @@
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
 #include "gamelib/database/weekend/CDB_TechnicalMeetingTree.h"
+#include "gamelib/database/weekend/CDB_WeekEndMng.h"
 #include "gamelib/database/roster/CDB_VehicleSettings.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/shell/adapters/IKD_RaceSession.h"
@@ -83,7 +85,13 @@ CDB_GenericRace* AdapterCurrentRaceKind(CDB_QRBDatabase* db) {
 }  // namespace
 
 void CKD_DatabaseAdapter::SetupCurrentRace() {
-  if (CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase)) kind->Prepare();
+  CDB_GenericRace* kind = AdapterCurrentRaceKind(m_poDatabase);
+  if (!kind) return;
+  kind->Prepare();
+  // A race made anew has not been evaluated, even where the flow does not
+  // move the race manager on after the one before: between the sessions
+  // of a championship's weekend.
+  m_poDatabase->m_poRaceMng->NextRace();
 }
 
 void CKD_DatabaseAdapter::RestartCurrentRace() {
@@ -105,6 +113,7 @@ void CKD_DatabaseAdapter::FinishCurrentRace() {
 void CKD_DatabaseAdapter::NextRace() {
   if (m_poDatabase && m_poDatabase->m_poRaceMng) m_poDatabase->m_poRaceMng->NextRace();
 }
+
 
 namespace {
 
@@ -246,4 +255,88 @@ bool CKD_DatabaseAdapter::GetOnlineChampionship(SKD_OLChampionshipInfo* out) {
   const CDB_OLChampionship::SRace* race = championship->GetRace(championship->m_iRaceIndex);
   out->m_bEventQualifying = race && race->m_bHasQualifying;
   return true;
+}
+
+CDB_WeekEndMng* CKD_DatabaseAdapter::CurrentWeekEnd() const {
+  const CDB_RaceMng* races = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
+  return races ? races->GetCurrentWeekEnd() : nullptr;
+}
+
+CDB_Championship* CKD_DatabaseAdapter::Championship() const {
+  const CDB_RaceMng* races = m_poDatabase ? m_poDatabase->m_poRaceMng : nullptr;
+  return races ? races->m_poChampionship : nullptr;
+}
+
+bool CKD_DatabaseAdapter::CheckWeekendSession(int32_t session) {
+  const CDB_WeekEndMng* weekend = CurrentWeekEnd();
+  return weekend && weekend->IsSessionBeforeCurrent(session);
+}
+
+bool CKD_DatabaseAdapter::IsWeekendRecordEnded() {
+  const CDB_WeekEndMng* weekend = CurrentWeekEnd();
+  return weekend && weekend->m_bWeekEndFinished;
+}
+
+void CKD_DatabaseAdapter::SetWeekendEnded(bool ended) {
+  if (CDB_WeekEndMng* weekend = CurrentWeekEnd()) weekend->m_bWeekEndFinished = ended;
+}
+
+bool CKD_DatabaseAdapter::IsChampionshipWeekend() {
+  return m_poDatabase && m_poDatabase->m_poRaceMng && m_poDatabase->m_poRaceMng->IsChampionshipWeekend();
+}
+
+bool CKD_DatabaseAdapter::IsChampionshipActive() {
+  const CDB_Championship* championship = Championship();
+  return championship && championship->m_poHistory;
+}
+
+int32_t CKD_DatabaseAdapter::GetChampionshipEvent() {
+  const CDB_Championship* championship = Championship();
+  return championship ? championship->m_uEventIndex : 0;
+}
+
+int32_t CKD_DatabaseAdapter::GetChampionshipEventCount() {
+  const CDB_Championship* championship = Championship();
+  return championship ? static_cast<int32_t>(championship->GetEventCount()) : 0;
+}
+
+int32_t CKD_DatabaseAdapter::GetPlayerStandingsPosition() {
+  const CDB_Championship* championship = Championship();
+  const CDB_Pilot* player = m_poDatabase && m_poDatabase->m_poRaceMng ? m_poDatabase->m_poRaceMng->m_poPilot : nullptr;
+  if (!championship || !championship->m_poHistory || !player) return 0;
+  return championship->GetPilotPosition(player->m_oKey);
+}
+
+int32_t CKD_DatabaseAdapter::GetChampionshipRiderAt(int32_t position) {
+  const CDB_Championship* championship = Championship();
+  if (!championship || !championship->m_poHistory || position < 0) return -1;
+  return AdapterRiderIndex(m_poDatabase, championship->GetPilotAtPosition(static_cast<uint32_t>(position)));
+}
+
+bool CKD_DatabaseAdapter::IsChampionshipFinished() {
+  const CDB_Championship* championship = Championship();
+  return championship && championship->m_bChampionshipFinished;
+}
+
+void CKD_DatabaseAdapter::SetChampionshipLastEvent(bool last) {
+  if (CDB_Championship* championship = Championship()) championship->m_bChampionshipFinished = last;
+}
+
+bool CKD_DatabaseAdapter::TakeChampionshipFlag() {
+  CDB_Championship* championship = Championship();
+  if (!championship || !championship->m_uOneShotFlag) return false;
+  championship->m_uOneShotFlag = 0;
+  return true;
+}
+
+void CKD_DatabaseAdapter::AdvanceChampionship() {
+  if (CDB_Championship* championship = Championship()) championship->NextEvent();
+}
+
+void CKD_DatabaseAdapter::SetupChampionshipRace() {
+  if (CDB_Championship* championship = Championship()) championship->Prepare();
+}
+
+void CKD_DatabaseAdapter::CloseChampionship() {
+  if (CDB_Championship* championship = Championship()) championship->Reset();
 }

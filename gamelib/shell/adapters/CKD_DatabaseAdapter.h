@@ -3,7 +3,8 @@
 // has today (the game mode and race session, the two boot loads, the track
 // list, the current race kind's track, set-up, restart and end of race,
 // its ranking and the player's rider, the loading pages, the current
-// challenge's overprint); every other
+// challenge's overprint, the sessions the weekend has run, the
+// championship's season and standings); every other
 // operation keeps the interface's default answer ("nothing there").
 #pragma once
 
@@ -11,7 +12,9 @@
 
 #include "gamelib/shell/adapters/IKD_GameDatabase.h"
 
+class CDB_Championship;
 class CDB_OLChampionship;
+class CDB_WeekEndMng;
 class CDB_QRBDatabase;
 
 class CKD_DatabaseAdapter : public IKD_GameDatabase {
@@ -47,7 +50,8 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   // weather, 4 while the kind has not drawn it.
   bool GetCurrentRaceTrack(SKD_RaceTrackInfo* out) override;
   // The current race kind's set-up before a race (its weather drawn, the
-  // crew's suggestions computed) and its restart; nothing without a kind.
+  // crew's suggestions computed; the race not yet evaluated) and its
+  // restart; nothing without a kind.
   void SetupCurrentRace() override;
   void RestartCurrentRace() override;
   // The end of a race through the race manager: whether the current kind
@@ -57,6 +61,37 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   void EvaluateCurrentRace() override;
   void FinishCurrentRace() override;
   void NextRace() override;
+  // Whether the weekend the race manager drives (its own or the
+  // championship's) has run the session already: the current session
+  // itself, and every session before the first or after the last, has not.
+  // The flow goes from one session's end straight on to the next through it.
+  bool CheckWeekendSession(int32_t session) override;
+  // The finished flag of that weekend, which the flow sets after its last
+  // session.
+  bool IsWeekendRecordEnded() override;
+  void SetWeekendEnded(bool ended) override;
+
+  // The race manager's championship: whether the weekend it drives is the
+  // championship's, whether a season runs (its history exists), the
+  // current event's index (the calendar's length once the last is over)
+  // and the calendar's length, the player's place in the standings (0
+  // outside a season) and the rider at a place, the finished flag the flow
+  // sets after the last event, and the one-shot flag read once. Between
+  // two events the flow moves it on (NextEvent), prepares the next event's
+  // weekend at its first session (the championship's Prepare) and, when
+  // the player leaves the season, ends it (Reset).
+  bool IsChampionshipWeekend() override;
+  bool IsChampionshipActive() override;
+  int32_t GetChampionshipEvent() override;
+  int32_t GetChampionshipEventCount() override;
+  int32_t GetPlayerStandingsPosition() override;
+  int32_t GetChampionshipRiderAt(int32_t position) override;
+  bool IsChampionshipFinished() override;
+  void SetChampionshipLastEvent(bool last) override;
+  bool TakeChampionshipFlag() override;
+  void AdvanceChampionship() override;
+  void SetupChampionshipRace() override;
+  void CloseChampionship() override;
   // "Menu\<movie>.mwf" of the loading list's movie for entering (or
   // leaving) the current race; the generic loading page when the list has
   // no movie for it or names one that is not a plain page name.
@@ -80,6 +115,8 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
 
  private:
   const CDB_OLChampionship* OnlineChampionship() const;
+  CDB_Championship* Championship() const;
+  CDB_WeekEndMng* CurrentWeekEnd() const;
 
   CDB_QRBDatabase* m_poDatabase;
   char m_acLoadingPage[80] = {0};

@@ -3,6 +3,7 @@
 #include "engine/render/Texture.h"
 #include "gamelib/menus/base/MenuPageOpenText.h"
 #include "libs/plyxplayer/ZAction.h"
+#include "libs/plyxplayer/ZBackgroundLayer.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZFont.h"
 #include "libs/plyxplayer/ZGfxLib.h"
@@ -72,10 +73,14 @@ void CKD_MenuPlayerLink::GotoFrameLabel(int32_t id, const char* label) {
   movie->QueueAction(go);
 }
 
+static_assert(IKD_MenuPlayer::kBackgroundLayer == ZBackgroundLayer::kLayer,
+              "the flow's background layer is the player's");
+
 void CKD_MenuPlayerLink::SetBackgroundPage(int32_t id) {
-  // Background pages lie under every other page.
+  // Background pages lie under every other page: loaded on their layer,
+  // they keep it.
   if (CKD_ZFlashFile* movie = m_poPlayer && id > 0 ? m_poPlayer->GetFlashFile(id) : nullptr)
-    movie->SetLayer(0, movie->GetPlacement());
+    movie->SetLayer(kBackgroundLayer, movie->GetPlacement());
 }
 
 int32_t CKD_MenuPlayerLink::LoadLibrary(const char* name) {

@@ -242,3 +242,7 @@ void CKD_RaceSessionAdapter::SelectDefaultCamera() {
 void CKD_RaceSessionAdapter::NotifyRace(int32_t code, int32_t value) {
   if (CAbsRace* race = GetRace()) race->NotifyRace(code, value);
 }
+
+void CKD_RaceSessionAdapter::LaunchFromPit() {
+  if (CAbsRace* race = GetRace()) race->LaunchVehicle(true, -1);
+}

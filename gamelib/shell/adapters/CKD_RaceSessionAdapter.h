@@ -72,6 +72,7 @@ class CKD_RaceSessionAdapter : public IKD_RaceSession {
   // The race's listeners hear the code (the flow's change-scene request
   // reaches the race page that fades to and from the pit box).
   void NotifyRace(int32_t code, int32_t value) override;
+  void LaunchFromPit() override;
 
   // The input the current race reads; null outside a race.
   IKD_RaceInput* GetInput() const { return m_poInput; }

@@ -42,6 +42,9 @@ class IKD_MenuPlayer {
   virtual void RefreshPageTexts() = 0;
   virtual void SetItemUpdateFlag() = 0;
 
+  // The layer of background pages: under every page, whenever it opens.
+  static constexpr int32_t kBackgroundLayer = -1;
+
   // A page with the default view factory on a layer, shown when display is set.
   virtual int32_t Load(const char* file, int32_t layer, bool display) = 0;
   virtual void Unload(int32_t id) = 0;

@@ -64,4 +64,7 @@ class IKD_RaceSession {
   virtual void SetWorldFlags(uint32_t /*flags*/) {}
   // Notifies the race's listeners (the change-scene code and its value).
   virtual void NotifyRace(int32_t /*code*/, int32_t /*value*/) {}
+  // Takes the player's bike out of the pit box onto its out-lap (what the
+  // change-scene page does once it covers the screen).
+  virtual void LaunchFromPit() {}
 };

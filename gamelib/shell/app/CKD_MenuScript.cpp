@@ -114,6 +114,15 @@ bool ReadNumber(std::istringstream& words, long long least, long long most, int*
   return true;
 }
 
+// The page's button of that name when it is shown and enabled: what a
+// pointer's click presses.
+CKD_ZNavigationObj* PressableButton(CKD_ZFlashFile* page, const std::string& name) {
+  CKD_ZNavigationMng* navigation = page ? page->GetNavigation() : nullptr;
+  CKD_ZNavigationObj* button = navigation ? navigation->GetFirst(navigation->CurrentBuffer()) : nullptr;
+  while (button && !GenericLib::KDNamesEqual(button->GetName(), name.c_str())) button = button->m_poListNext;
+  return button && button->IsAvailable() && button->IsEnabled() ? button : nullptr;
+}
+
 }  // namespace
 
 bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, std::string* error) {
@@ -488,12 +497,10 @@ bool CKD_MenuScript::Frame() {
       for (const std::string& t : PageTexts(page)) SayScript("text", t);
       return false;
     case kClick: {
-      // As a pointer's click: the page's button of that name is pressed
-      // when it is shown and enabled.
-      CKD_ZNavigationMng* navigation = page ? page->GetNavigation() : nullptr;
-      CKD_ZNavigationObj* button = navigation ? navigation->GetFirst(navigation->CurrentBuffer()) : nullptr;
-      while (button && !GenericLib::KDNamesEqual(button->GetName(), step.argument.c_str())) button = button->m_poListNext;
-      const bool pressable = button && button->IsAvailable() && button->IsEnabled();
+      // As a pointer's click: the page's button of that name, which the
+      // step waited for to show and be enabled.
+      CKD_ZNavigationObj* button = PressableButton(page, step.argument);
+      const bool pressable = button != nullptr;
       if (pressable) button->ChangeState(CKD_ZNavigationObj::kPressed);
       SayScript(pressable ? "click" : "cannot click", step.argument + " on " + step.page);
       return false;
@@ -570,5 +577,8 @@ bool CKD_MenuScript::IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) c
     if (navigation && (!navigation->IsInputEnabled() || navigation->IsLocked() || navigation->IsSuspended()))
       return false;
   }
+  // A click waits, as a player would, for its button to show and be
+  // enabled (a lobby's start button shows once every rider is ready).
+  if (step.kind == kClick && !PressableButton(*page, step.argument)) return false;
   return true;
 }

@@ -35,7 +35,8 @@ void CKD_BackgroundPage::Activate(CKD_BackgroundMng* owner) {
         }
       }
     }
-    const int32_t id = player->Load(m_szRequested, 0, true);
+    // Listed under the pages: those the flow opens over it come later.
+    const int32_t id = player->Load(m_szRequested, IKD_MenuPlayer::kBackgroundLayer, true);
     m_iPageId = id > 0 ? id : -1;
     if (m_iPageId > 0) {
       if (std::strcmp(m_szCurrent, m_szRequested) != 0) player->GotoFrameLabel(m_iPageId, "FRM_ENTER");

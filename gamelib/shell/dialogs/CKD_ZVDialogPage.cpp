@@ -147,6 +147,13 @@ void CKD_ZVDialogPage::SetFocus(IKD_ZDialogObject* object) {
       if (auto* target = dynamic_cast<CKD_ZNavigationObj*>(each->Placed())) nav->SetFocus(target);
 }
 
+void CKD_ZVDialogPage::PressButton(IKD_ZDialogObject* object) {
+  for (auto& each : m_oObjects)
+    if (each.get() == object && object)
+      if (auto* target = dynamic_cast<CKD_ZNavigationObj*>(each->Placed()))
+        target->ChangeState(CKD_ZNavigationObj::kPressed);
+}
+
 void CKD_ZVDialogPage::ViewRegisterObj(CKD_ZPlacedObj* object) {
   CKD_ZView::ViewRegisterObj(object);
   if (!object || !object->GetName()[0]) return;

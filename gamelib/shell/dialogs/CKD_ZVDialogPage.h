@@ -27,6 +27,7 @@ class CKD_ZFlashDialogMovie : public IKD_ZDialogMovie {
   void SetNavigationLocked(bool locked) override;
   void ResetNavigationFocus() override;
   void SetFocus(IKD_ZDialogObject*) override {}
+  void PressButton(IKD_ZDialogObject*) override {}
   bool IsInputEnabled() override;
   void SetDisplayFlag(uint8_t) override {}
   void SetLayer(int32_t layer) override;
@@ -56,6 +57,7 @@ class CKD_ZVDialogPage : private CKD_ZFlashDialogMovie, public CVOS_ZVDialog {
   bool OnInput(const SInputMessage* message) override;
   // The movie side: the focus goes to the placed object behind the page's.
   void SetFocus(IKD_ZDialogObject* object) override;
+  void PressButton(IKD_ZDialogObject* object) override;
 
   // The player's view factory step for dialog movies: a page for a movie
   // that a dialog model names, null for any other.

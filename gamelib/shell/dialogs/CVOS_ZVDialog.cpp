@@ -139,7 +139,10 @@ bool CVOS_ZVDialog::InitWindow(int initParameter) {
   return ok;
 }
 
-void CVOS_ZVDialog::CloseWindow() { m_poMovie->RestoreOtherViews(&m_ViewsState); }
+void CVOS_ZVDialog::CloseWindow() {
+  m_poMovie->RestoreOtherViews(&m_ViewsState);
+  for (IKD_ZDialogObject*& button : m_apButtonObject) button = nullptr;
+}
 
 void CVOS_ZVDialog::ModelDataOnFirstUse() {
   if (m_bModelDataRead) return;
@@ -281,6 +284,15 @@ void CVOS_ZVDialog::OnTransitionAccepted(const char* event) {
 bool CVOS_ZVDialog::OnInput(const uint8_t* inputEvent) {
   int action = inputEvent ? inputEvent[1] : -1;
   if (action != kActionCancel && action != kActionBack) return true;
+  if (HasCaption(m_iBackButton)) {
+    // Pressed as confirm on it would press it: its answer comes once the
+    // press has shown, in a later frame, when the key has left the input
+    // (answered in this frame, the page under the dialog would take the
+    // same key). Only while the dialog is open and not answered yet.
+    IKD_ZDialogObject* button = m_apButtonObject[m_iBackButton];
+    if (button && m_iOpenState == eOpen && m_iCloseState == eNotClosing) m_poMovie->PressButton(button);
+    return false;
+  }
   if (CGDController* controller = CGDController::GetInstance()) controller->SetEvent("PLAYER_BACK", 1, 0);
   return false;
 }
@@ -317,6 +329,7 @@ void CVOS_ZVDialog::RegisterObject(IKD_ZDialogObject* object) {
     object->SetActive(false);
     return;
   }
+  m_apButtonObject[button] = object;
   bool shown = HasCaption(button);
   object->SetActive(shown);
   object->SetVisible(shown);

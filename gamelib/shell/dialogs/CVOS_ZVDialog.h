@@ -6,7 +6,9 @@
 // ("FRM_END" or the exit animation "FRM_NAV_EXIT<n>") and keeps the other
 // movies suspended while it is up. It also counts the time-out down, posts
 // a device change when it watches the storage and posts the pending page
-// event that a transition condition stored for it.
+// event that a transition condition stored for it. A step back (Escape, a
+// pad's B) presses the dialog's way back (its No, Cancel, Back or only
+// button) once it is open.
 //
 // Everything it asks of its movie goes through IKD_ZDialogMovie; events go
 // out as movie transitions (code 60), which reach the game flow through the
@@ -59,6 +61,9 @@ class CVOS_ZVDialog : public CKD_ZView {
   void SetInitialSelection(int item) { m_iInitialSelection = item; }
   void SetButton(int button, const CKD_ZTextEntry* caption, const char* event);
   void SetDefaultButton(int button) { m_iDefaultButton = button; }
+  // The button a step back presses (-1: none, the step back goes to the
+  // game flow as "PLAYER_BACK").
+  void SetBackButton(int button) { m_iBackButton = button; }
   void SetTimeout(float seconds);
   void SetDisplayFlag(uint8_t flag) { m_poMovie->SetDisplayFlag(flag); }
   void SetPoll(KD_PFNDialogPoll condition, const char* event, bool withTime);
@@ -104,6 +109,10 @@ class CVOS_ZVDialog : public CKD_ZView {
   CKD_ZViewsState m_ViewsState;
   const char* m_apszButtonEvent[kButtons] = {};
   int32_t m_iDefaultButton = -1;
+  int32_t m_iBackButton = -1;
+  // The movie's button objects, by button (null until the movie registers
+  // them; cleared when the page closes).
+  IKD_ZDialogObject* m_apButtonObject[kButtons] = {};
 
  private:
   const SKD_DialogModel* Model() const;

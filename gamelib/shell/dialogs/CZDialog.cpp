@@ -8,6 +8,7 @@
 #include "gamelib/shell/flow/GameFlowFlags.h"
 #include "gamelib/shell/adapters/ShellNeighbours.h"
 #include "gamelib/shell/app/ShellReport.h"
+#include "libs/plyxplayer/ZID.h"
 
 using Shell::Neighbours;
 
@@ -50,6 +51,27 @@ int CZDialog::CountButtons() const {
   for (const CKD_ZTextEntry& caption : m_aButtonText)
     if (!caption.IsEmpty()) ++count;
   return count;
+}
+
+int CZDialog::GetBackButton() const {
+  if (m_iBackButton >= 0)
+    return m_iBackButton < kButtons && !m_aButtonText[m_iBackButton].IsEmpty() ? m_iBackButton : -1;
+  // The captions that take the player back where he was, the surest first.
+  static const struct {
+    const char* key;
+    uint16_t column;
+  } kWaysBack[] = {{"CANCEL", 0}, {"MENU_CANCEL", 0}, {"SAVE_ANSWER", 5}, {"BACK", 0},
+                   {"MENU_BACK", 0}, {"NO", 0},          {"MENU_NO", 0}};
+  for (const auto& way : kWaysBack) {
+    const uint32_t key = CKD_ZID(way.key).Get();
+    for (int i = 0; i < kButtons; ++i)
+      if (!m_aButtonText[i].IsEmpty() && m_aButtonText[i].GetKey() == key && m_aButtonText[i].GetColumn() == way.column)
+        return i;
+  }
+  if (CountButtons() != 1) return -1;
+  for (int i = 0; i < kButtons; ++i)
+    if (!m_aButtonText[i].IsEmpty()) return i;
+  return -1;
 }
 
 void CZDialog::AddButton(const char* key, uint16_t index, CFSMState* target, const char* event) {
@@ -116,6 +138,7 @@ void CZDialog::OnEnter() {
   }
   m_poPage->SetModel(model);
   m_poPage->SetDefaultButton(m_iDefaultButton);
+  m_poPage->SetBackButton(GetBackButton());
   for (int i = 0; i < kButtons; ++i)
     if (!m_aButtonText[i].IsEmpty()) m_poPage->SetButton(i, &m_aButtonText[i], m_apszButtonEvent[i]);
   if (m_bDisplayFlag) m_poPage->SetDisplayFlag(m_bDisplayFlag);

@@ -54,6 +54,11 @@ class CZDialog : public CFSMState {
     return button >= 0 && button < kButtons ? &m_aButtonText[button] : nullptr;
   }
   int CountButtons() const;
+  // The button (0-based) a step back (Escape, a pad's B) answers: the one
+  // the graph named (m_iBackButton), else the one captioned as a cancel or
+  // a way back, else the one captioned "NO", else the only button; -1 when
+  // every answer is a decision of its own.
+  int GetBackButton() const;
   // The page of the open dialog movie; null when there is none.
   CVOS_ZVDialog* GetPage() const { return m_poPage; }
 
@@ -72,6 +77,7 @@ class CZDialog : public CFSMState {
   uint8_t m_bDisplayFlag = 0;
   int32_t m_iInitialSelection = -1;
   int32_t m_iDefaultButton = -1;
+  int32_t m_iBackButton = -1;  // -1: found from the captions
   const char* m_apszButtonEvent[kButtons] = {};
   uint8_t m_bSaveTitle = 0;
   int32_t m_bOverDialog = 0;

@@ -37,6 +37,9 @@ class IKD_ZDialogMovie {
   virtual void SetNavigationLocked(bool locked) = 0;
   virtual void ResetNavigationFocus() = 0;
   virtual void SetFocus(IKD_ZDialogObject* object) = 0;
+  // Presses the object's button as confirm on it would: its transition
+  // comes when the press has shown, in a later frame.
+  virtual void PressButton(IKD_ZDialogObject* object) = 0;
   virtual bool IsInputEnabled() = 0;
   virtual void SetDisplayFlag(uint8_t flag) = 0;
   virtual void SetLayer(int32_t layer) = 0;

@@ -8,6 +8,7 @@
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/champ/CVOS_ZVTabSessions.h"
+#include "gamelib/shell/flow/CGDControllerStates.h"
 #include "gamelib/shell/flow/GameFlowFlags.h"
 #include "gamelib/shell/flow/CKD_GDControllerStates.h"
 #include "gamelib/shell/app/CSkipFrame.h"
@@ -109,6 +110,8 @@ void CGDController::RaceFrame(float time, float frameTime) {
     m_iRaceFrameMode = 2;
   }
   if (m_bTimerActive) UpdateTimer(frameTime);
+  if (GetTag(0).m_iPhase == CKD_FSMTag::ePhase_Idle)
+    if (auto* scene = dynamic_cast<CChangeScene*>(GetCurrentState())) scene->Wait(frameTime);
   RetryProceed();
 }
 

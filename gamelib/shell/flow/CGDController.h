@@ -195,10 +195,10 @@ class CGDController : public CKD_GDController {
   // States the graph builders made: the controller deletes them with itself.
   void AdoptState(CFSMState* state);
 
-  // The frame's end: the race steps, the message timer runs, and a
-  // proceeding state left current with its "PROCEED" spent (every
-  // transition's condition refused it) gets "PROCEED" again for the next
-  // frame's walk.
+  // The frame's end: the race steps, the message timer runs, a change of
+  // scene past its deadline goes on, and a proceeding state left current
+  // with its "PROCEED" spent (every transition's condition refused it) gets
+  // "PROCEED" again for the next frame's walk.
   void RaceFrame(float time, float frameTime);
   void RetryProceed();
 
@@ -235,6 +235,10 @@ class CGDController : public CKD_GDController {
 
   int32_t m_iRaceFrameMode = 0;  // 0 not stepped, 1 stepped from the next frame, 2 stepped
   uint8_t m_bOutOfRace = 1;
+  // Raised by the race's state when the race could not be made from its
+  // settings, until the race's exit: the flow tells the player and leaves
+  // without evaluating a race that never ran.
+  uint8_t m_bRaceNotMade = 0;
   uint8_t m_bMCProceedPending = 0;
   uint8_t m_bReturnToEngineer = 0;
   int32_t m_iExitRequest = 0;

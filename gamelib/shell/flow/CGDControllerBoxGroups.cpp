@@ -31,6 +31,14 @@ SKD_FlowDialog SaveDefaultDialog() {
   return d;
 }
 
+// "Back" or "Load a set-up".
+SKD_FlowDialog NoMeetingDialog() {
+  SKD_FlowDialog d = MakeFlowDialog({"NO_MEETING_BEFORE_RACE_DLG", 0}, {"NO_MEETING_BEFORE_RACE_DLG", 1},
+                                    {"NO_MEETING_BEFORE_RACE_DLG", 2});
+  d.back = 1;
+  return d;
+}
+
 }  // namespace
 
 CFSMGroup* CGDController::BuildInBoxRaceOptions() {
@@ -86,9 +94,7 @@ CFSMGroup* CGDController::BuildInBoxRaceOptions() {
       FlowState<K::CResetSettings>("ResetSettings", "ZDlgTechnicalMeetingReset"),
       FlowDialogState<CZDialog>("ZDlgTechnicalNoTime", "ZBoxEngineer",
                                 MakeFlowDialog({"NOT_ENOUGH_TIME", 0}, {"OK", 0})),
-      FlowDialogState<CZDialog>("ZDlgNoMeetingBefRace", "ZBoxEngineer",
-                                MakeFlowDialog({"NO_MEETING_BEFORE_RACE_DLG", 0}, {"NO_MEETING_BEFORE_RACE_DLG", 1},
-                                               {"NO_MEETING_BEFORE_RACE_DLG", 2})),
+      FlowDialogState<CZDialog>("ZDlgNoMeetingBefRace", "ZBoxEngineer", NoMeetingDialog()),
       FlowState<K::CProceed>("ProceedToLoadBikeSettings", "ZBoxEngineer"),
       FlowDialogState<CZDialogOk>("NoTelemetryDialogStop", "ZBoxEngineer",
                                   MakeFlowDialog({"NO_TELEMETRY_WANT_LOAD_QUESTION", 1}, {"OK", 0})),

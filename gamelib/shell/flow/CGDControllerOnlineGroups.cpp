@@ -321,6 +321,7 @@ CFSMGroup* CGDController::BuildOnlineRace() {
       FlowState<G::CBackTracer>("ReturnToGame", "GameOnlineError"),
       FlowDialogState<CZDialogConfirmExitGame>("OnlineConfirmLeaveDialog", kOLMachine,
                                                OnlineYesNo({}, {"LEAVE_RACE", 0})),
+      FlowDialogState<CZDialogOk>("RaceNotMadeDialog", "Race", MakeFlowDialog({"RACE_NOT_MADE", 0}, {"OK", 0})),
   };
   constexpr const char* kRumble = "RumbleOnOff,RumbleOffOn";
   constexpr const char* kPauseDialogs = "RaceOptionsDialog,QualificationOptionsDialog,OnlineConfirmExitDialog";
@@ -373,6 +374,9 @@ CFSMGroup* CGDController::BuildOnlineRace() {
       {"PostRumble", "PROCEED", "RaceOptionsDialog"},
       {kResults, "OL_END_RACE", "ProcessChampionshipEndRace", IsOnlineChampionship},
       {kResults, "OL_END_RACE", "QuitTheRace"},
+      // A race that could not be made says so and leaves the match.
+      {"LoadingToRaceEnd", "ZMODE_NORMAL", "RaceNotMadeDialog", IsRaceNotMade},
+      {"RaceNotMadeDialog", "BTN_CHOICE1", "LeaveOnlineMatch"},
       {"LoadingToRaceEnd", "ZMODE_NORMAL", "PauseInBox", IsOnlineChampionship},
       {"LoadingToRaceEnd", "ZMODE_NORMAL", "GameLoaded"},
       {"LoadingFromRaceStart", "ZMODE_ONLYRNDR", "RemoveTrack"},

@@ -142,6 +142,7 @@ CFSMGroup* CGDController::BuildQuickRace() {
                     GoOnWithProceed),
       FlowDialogState<CZDialogYesNo>("ChallengeResultsDialog", kFlowMachine,
                                      MakeFlowDialog({"DIALOG_CHALLENGE_RETRY", 0})),
+      FlowDialogState<CZDialogOk>("RaceNotMadeDialog", "Race", MakeFlowDialog({"RACE_NOT_MADE", 0}, {"OK", 0})),
   };
   // The session-kind dispatch of the race's start: GameLoaded and RestartRace.
 #define QRB_RACE_START(from)                                                     \
@@ -250,6 +251,10 @@ CFSMGroup* CGDController::BuildQuickRace() {
       {"LoadingEndRace", "ZMODE_ONLYRNDR", "LoadBoxLastWeekEndRace", IsWeekendSecondRace},
       {"LoadingEndRace", "ZMODE_ONLYRNDR", ">PROCEED"},
       {"EndLoadingRace", "ZMODE_NORMAL", "PrepareRace"},
+      // A race that could not be made says so once its loading is over,
+      // and its OK leaves the race as the pause's "leave" would.
+      {"PrepareRace", "PROCEED", "RaceNotMadeDialog", IsRaceNotMade},
+      {"RaceNotMadeDialog", "BTN_CHOICE1", "ExitRace"},
       {"PrepareRace", "PROCEED", "PauseInBoxBeforeRace", StartsFromBox},
       {"PrepareRace", "PROCEED", "GameLoaded", nullptr, IsGameMode, FlowParam(10)},
       {"PrepareRace", "PROCEED", "GameLoaded"},

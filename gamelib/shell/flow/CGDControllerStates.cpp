@@ -163,7 +163,9 @@ void CGDController::COpenPlyxLoadingFromRace::OnEnter() {
   int32_t mode = database->GetGameMode();
   int32_t session = database->GetRaceSession();
   bool weekendBetweenSessions = mode == 3 && (session == 0 || session == 1 || session == 12);
-  if (!weekendBetweenSessions && !database->IsCurrentRaceEvaluated()) {
+  CGDController* controller = FlowController(this);
+  const bool raceNotMade = controller && controller->m_bRaceNotMade;
+  if (!weekendBetweenSessions && !raceNotMade && !database->IsCurrentRaceEvaluated()) {
     if (mode != 2) database->NotifyRaceCompleted();
     database->EvaluateCurrentRace();
   }
@@ -208,7 +210,11 @@ void CGDController::CCompleteLoading::OnEnter() {
 // ---- the race ----
 
 void CGDController::CInArcadeRace::OnEnter() {
-  if (!Neighbours().race->CreateRace()) Shell::Report("CGDController::CInArcadeRace::OnEnter", "the race was not made");
+  const bool made = Neighbours().race->CreateRace() != nullptr;
+  if (!made) Shell::Report("CGDController::CInArcadeRace::OnEnter", "the race was not made");
+  // The loading goes on to its end either way; the race's start then tells
+  // the player and leaves.
+  if (CGDController* controller = FlowController(this)) controller->m_bRaceNotMade = made ? 0 : 1;
   CProceed::OnEnter();
   GameFlowFlags().m_bRaceView = 1;
   Neighbours().app->LoadingFinished();
@@ -224,6 +230,15 @@ void CGDController::CInArcadeRace::OnExit() {
 void CGDController::CInArcadeRace::FinishRace(CGDController* controller) {
   IKD_GameDatabase* database = Neighbours().database;
   SKD_GameFlowFlags& flags = GameFlowFlags();
+  if (controller && controller->m_bRaceNotMade) {
+    // A race that never ran has no result: nothing is evaluated and the
+    // game mode stays at this race.
+    controller->m_bRaceNotMade = 0;
+    Neighbours().race->ReleaseRace();
+    controller->m_iRaceFrameMode = 0;
+    CMixerRTLib::ResetCache();
+    return;
+  }
   if (!flags.m_bSessionChanged) {
     database->BeginRaceEvaluation();
     if (!database->IsCurrentRaceEvaluated()) {
@@ -686,7 +701,21 @@ void CGDController::CChangeScene::OnEnter() {
   CGDController* controller = FlowController(this);
   if (!controller || !controller->GetGameModel().GetChangeSceneFile(0))
     Shell::Report("CGDController::CChangeScene::OnEnter", "why szChangeSceneFileName == NULL ??");
+  m_fWaited = 0.0f;
+  if (!Neighbours().race->GetCurrentRace()) {
+    PostFlowEvent(this, "CHANGE_SCENE");
+    return;
+  }
   Neighbours().race->NotifyRace(kChangeSceneCode, m_iScene);
+}
+
+void CGDController::CChangeScene::Wait(float frameTime) {
+  if (m_fWaited >= kDeadline) return;
+  m_fWaited += frameTime < kLongestFrame ? frameTime : kLongestFrame;
+  if (m_fWaited < kDeadline) return;
+  Shell::Report("CGDController::CChangeScene::Wait", "no page changed the scene; the flow goes on without it");
+  if (m_iScene == 1) Neighbours().race->LaunchFromPit();
+  PostFlowEvent(this, "CHANGE_SCENE");
 }
 
 // ---- the race's movies ----

@@ -465,12 +465,23 @@ class CGDController::CGhostMngReset : public CKD_GDController::CProceed {
   void OnEnter() override;
 };
 
-// Tells the race to change its scene (the change-scene code with m_iScene).
+// Tells the race to change its scene (the change-scene code with m_iScene)
+// and waits for the change-scene page to cover the screen and post
+// "CHANGE_SCENE". Without a race there is nothing to change: it goes on at
+// once. A page that never answers (none loaded, none drawn) does not hold
+// the flow: past the deadline the state does the page's part itself (scene
+// 1 takes the bike out of the box) and goes on.
 class CGDController::CChangeScene : public CFSMState {
  public:
   static constexpr int32_t kChangeSceneCode = 0x00667998;
+  static constexpr float kDeadline = 5.0f;
+  // The longest frame counted: a stalled frame does not cut the page's fade short.
+  static constexpr float kLongestFrame = 0.1f;
   void OnEnter() override;
+  // The controller's frame end while the state is current.
+  void Wait(float frameTime);
   int32_t m_iScene = 3;
+  float m_fWaited = 0.0f;
 };
 
 // Pages that first look for an accepted invitation ("INVITE_ACCEPT"). The

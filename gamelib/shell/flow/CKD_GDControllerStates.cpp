@@ -183,14 +183,14 @@ bool BoxOverGameWorld() {
 
 void CKD_GDController::CBoxRacePositionBgnd::OnEnter() {
   CMenuBoxBgn::OnEnter();
-  if (BoxOverGameWorld()) Neighbours().race->SetWorldFlags(Neighbours().race->GetWorldFlags() & ~kWorldHiddenBit);
+  if (BoxOverGameWorld()) Neighbours().race->SetWorldFlags(Neighbours().race->GetWorldFlags() & ~kWorldDrawnBit);
 }
 
 void CKD_GDController::CBoxRacePositionBgnd::OnExit() {
   CMenuBoxBgn::OnExit();
   Neighbours().sound->MusicMutex(-1);
   if (BoxOverGameWorld()) {
-    Neighbours().race->SetWorldFlags(Neighbours().race->GetWorldFlags() | kWorldHiddenBit);
+    Neighbours().race->SetWorldFlags(Neighbours().race->GetWorldFlags() | kWorldDrawnBit);
     Neighbours().sound->MusicMutex(6);
   }
 }

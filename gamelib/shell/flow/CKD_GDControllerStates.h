@@ -151,11 +151,15 @@ class CKD_GDController::CMenuBoxBgn : public CFSMState {
   void OnExit() override;
 };
 
-// The pit-box background over the race's position: the race's game world
-// is shown (its bit 2 cleared) while the box menu is up.
+// The pit-box background over the race's position: while the box menu is
+// up the race's game world is not drawn (its drawn bit cleared), so the
+// garage shows instead of the track the race world would draw over it (the
+// menu worlds are drawn first); leaving the box draws the track again.
 class CKD_GDController::CBoxRacePositionBgnd : public CKD_GDController::CMenuBoxBgn {
  public:
-  static constexpr uint32_t kWorldHiddenBit = 1u << 2;
+  // The render library draws a world's scenes and sections while this bit
+  // of its flags is set (the bit below it updates them).
+  static constexpr uint32_t kWorldDrawnBit = 1u << 1;
   void OnEnter() override;
   void OnExit() override;
 };

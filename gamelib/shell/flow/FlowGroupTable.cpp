@@ -40,6 +40,7 @@ void ApplyFlowDialog(CZDialog* dialog, const SKD_FlowDialog& settings) {
   if (settings.flags & SKD_FlowDialog::kNotifyOpened) dialog->m_bNotifyOpened = 1;
   if (settings.flags & SKD_FlowDialog::kTimeout) dialog->m_fTimeout = SKD_FlowDialog::kTimeoutSeconds;
   if (settings.focus > 0) dialog->m_iDefaultButton = settings.focus - 1;
+  if (settings.back > 0) dialog->m_iBackButton = settings.back - 1;
 }
 
 // The row's text, number and options, by the state's kind.

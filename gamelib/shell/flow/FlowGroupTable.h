@@ -48,6 +48,7 @@ struct SKD_FlowDialog {
   const char* events[CZDialog::kButtons] = {};
   uint8_t flags = 0;
   int8_t focus = 0;  // the button (1-based) with the focus; 0 the dialog's own
+  int8_t back = 0;   // the button (1-based) a step back presses; 0 found from the captions
 };
 
 struct SKD_FlowStateRow {

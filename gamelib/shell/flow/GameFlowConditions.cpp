@@ -110,6 +110,11 @@ bool IsInRace(CFSMState* state) {
   return controller && !controller->m_bOutOfRace;
 }
 
+bool IsRaceNotMade(CFSMState* state) {
+  CGDController* controller = FlowController(state);
+  return controller && controller->m_bRaceNotMade;
+}
+
 bool IsQuitEnabled(CFSMState* state) {
   CGDController* controller = FlowController(state);
   return controller && controller->IsQuitAllowed();

@@ -48,6 +48,8 @@ bool HasNewAward(CFSMState* state);
 
 // Flags and values of the controller and the module.
 bool IsInRace(CFSMState* state);
+// The race of the race group could not be made (CGDController::m_bRaceNotMade).
+bool IsRaceNotMade(CFSMState* state);
 bool IsQuitEnabled(CFSMState* state);
 bool SetExitRequest(CFSMState* state, const char* event, void* flag);
 bool SetReturnToEngineer(CFSMState* state, const char* event, void* flag);

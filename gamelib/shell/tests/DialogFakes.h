@@ -68,6 +68,9 @@ class FakeDialogMovie : public IKD_ZDialogMovie {
   void SetNavigationLocked(bool locked) override { m_log->Add("Movie.Navigation %s", locked ? "locked" : "free"); }
   void ResetNavigationFocus() override {}
   void SetFocus(IKD_ZDialogObject* object) override { m_log->Add("Movie.Focus %s", object->GetName()); }
+  // The pressed button asks for its transition, as a press in the movie does.
+  void PressButton(IKD_ZDialogObject* object) override { AddTransition(object->GetName(), kButtonPressCode); }
+  static constexpr int32_t kButtonPressCode = 40;
   bool IsInputEnabled() override { return inputEnabled; }
   void SetDisplayFlag(uint8_t flag) override { m_log->Add("Movie.DisplayFlag %d", flag); }
   void SetLayer(int32_t layer) override { m_log->Add("Movie.Layer %d", layer); }

@@ -122,7 +122,7 @@ class FlowRace : public shelltest::FakeRace {
   explicit FlowRace(CallLog* log) : shelltest::FakeRace(log), m_log(log) {}
   IObject* CreateRace() override {
     m_log->Add("Race.CreateRace");
-    race = &object;
+    race = makes ? &object : nullptr;
     return race;
   }
   void ReleaseRace() override {
@@ -139,6 +139,8 @@ class FlowRace : public shelltest::FakeRace {
   void SelectGridCameras() override { m_log->Add("Race.SelectGridCameras"); }
   void SelectDefaultCamera() override { m_log->Add("Race.SelectDefaultCamera"); }
   void WorldPostLoad() override { m_log->Add("Race.WorldPostLoad"); }
+  void NotifyRace(int32_t code, int32_t value) override { m_log->Add("Race.NotifyRace %d %d", code, value); }
+  void LaunchFromPit() override { m_log->Add("Race.LaunchFromPit"); }
   bool GetNewGhostLap(float* time) override {
     *time = newLap;
     return newLap > 0.0f;
@@ -157,6 +159,7 @@ class FlowRace : public shelltest::FakeRace {
     m_log->Add("Race.SetCurrentRaceParameters %d", weather);
   }
   IObject object;
+  bool makes = true;  // false: the race cannot be made from its settings
   bool paused = false;
   bool menuHeld = false;
   float newLap = 0.0f, storedLap = 0.0f;  // 0: none

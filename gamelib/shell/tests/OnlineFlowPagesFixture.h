@@ -378,6 +378,8 @@ class OnlinePagesWalk : public GraphWalk {
     }
     return false;
   }
+  // The menu player the pages run in (what a menu script drives).
+  CKD_ZPlayer* Player() { return m_poPlayer.get(); }
   // The screen of the online page the flow opened last.
   CKD_ZView* Page() {
     CKD_ZFlashFile* movie = m_poMenu->lastReal ? m_poPlayer->GetFlashFile(m_poMenu->lastReal) : nullptr;

@@ -260,7 +260,7 @@ TEST_F(Background, PageAnd3DLayersEnterAndLeave) {
   manager->m_oPage.SetRequest("Menu\\sfondo_dialog.mwf", true);
   manager->Activate(CKD_BackgroundMng::eLayer_Page | CKD_BackgroundMng::eLayer_3D);
   EXPECT_EQ(fakes.log.calls, (std::vector<std::string>{"Menu.LoadInMemory Menu\\sfondo_dialog.mwf",
-                                                       "Menu.Load Menu\\sfondo_dialog.mwf 0 1",
+                                                       "Menu.Load Menu\\sfondo_dialog.mwf -1 1",
                                                        "Menu.GotoFrameLabel 12 FRM_ENTER", "Menu.SetBackgroundPage 12",
                                                        "Screens.EnableLayoutDraw 0", "2D.AddDrawable 1 0"}));
   fakes.log.calls.clear();

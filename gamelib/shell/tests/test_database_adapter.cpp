@@ -15,7 +15,11 @@
 #include "gamelib/database/online/CDB_OLQuickRace.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/roster/CDB_PilotMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/weekend/CDB_Championship.h"
+#include "gamelib/database/weekend/CDB_ChampionshipEvent.h"
 #include "gamelib/database/master/DBReaders.h"
 #include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/database/tests/db_test_support.h"
@@ -237,6 +241,100 @@ class DatabaseAdapterGameData : public ::testing::Test {
   bool m_entered = false;
   CDB_QRBDatabase* m_db = nullptr;
 };
+
+// Between two sessions the flow goes straight on to the weekend's next
+// session only once the weekend has run its first: the adapter answers
+// from the weekend as the flow's own calls move it, session by session,
+// to its end (before the first session nothing has been run, and the
+// running session itself is not yet run).
+TEST_F(DatabaseAdapterGameData, TellsWhichSessionsTheRunningWeekendHasRun) {
+  CKD_DatabaseAdapter adapter(m_db);
+  CDB_RaceMng* races = m_db->m_poRaceMng;
+  races->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+  races->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+  ASSERT_TRUE(adapter.SetGameMode(DB::WEEKEND));
+  EXPECT_FALSE(adapter.CheckWeekendSession(DB::FREE_PRACTICE_1));
+  adapter.SetupCurrentRace();  // the weekend itself, before its first session
+  ASSERT_EQ(adapter.GetRaceSession(), DB::FREE_PRACTICE_1);
+  EXPECT_FALSE(adapter.CheckWeekendSession(DB::FREE_PRACTICE_1));
+  int32_t sessions = 0;
+  for (; adapter.GetRaceSession() != DB::SESSION_END && sessions < 10; ++sessions) {
+    const int32_t session = adapter.GetRaceSession();
+    SCOPED_TRACE(session);
+    // The session's race made, left before its end, and its end taken.
+    adapter.SetupCurrentRace();
+    adapter.EvaluateCurrentRace();
+    adapter.FinishCurrentRace();
+    adapter.NextRace();
+    ASSERT_GT(adapter.GetRaceSession(), session);
+    EXPECT_TRUE(adapter.CheckWeekendSession(DB::FREE_PRACTICE_1));
+    EXPECT_TRUE(adapter.CheckWeekendSession(session));
+    EXPECT_FALSE(adapter.CheckWeekendSession(adapter.GetRaceSession()));
+  }
+  EXPECT_EQ(adapter.GetRaceSession(), DB::SESSION_END);
+  EXPECT_TRUE(adapter.CheckWeekendSession(DB::RACE_2));
+  // Without a database nothing has been run.
+  EXPECT_FALSE(CKD_DatabaseAdapter(nullptr).CheckWeekendSession(DB::FREE_PRACTICE_1));
+}
+
+// A season as the flow walks it: its first event's weekend is the
+// championship's, the standings hold the player, the move to the next
+// event and its preparation leave the weekend at that event's first
+// session, and a season left ends with the weekend no longer the
+// championship's. The flow decides by these answers whether a weekend's
+// end leads to the next round or back to the menus.
+TEST_F(DatabaseAdapterGameData, FollowsTheChampionshipFromEventToEvent) {
+  CKD_DatabaseAdapter adapter(m_db);
+  CDB_RaceMng* races = m_db->m_poRaceMng;
+  CDB_Championship* championship = races->m_poChampionship;
+  ASSERT_NE(championship, nullptr);
+  races->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+  adapter.SetGameMode(DB::CHAMPIONSHIP);
+  EXPECT_FALSE(adapter.IsChampionshipActive());
+  EXPECT_EQ(adapter.GetPlayerStandingsPosition(), 0);
+  EXPECT_EQ(adapter.GetChampionshipRiderAt(0), -1);
+  ASSERT_TRUE(championship->Start());
+  adapter.SetupCurrentRace();  // as the championship's race tab does
+  EXPECT_EQ(adapter.GetGameMode(), DB::WEEKEND);
+  EXPECT_EQ(adapter.GetRaceSession(), DB::FREE_PRACTICE_1);
+  EXPECT_TRUE(adapter.IsChampionshipWeekend());
+  EXPECT_TRUE(adapter.IsChampionshipActive());
+  EXPECT_EQ(adapter.GetChampionshipEvent(), 0);
+  ASSERT_EQ(adapter.GetChampionshipEventCount(), 3);  // the sample calendar
+  EXPECT_GE(adapter.GetPlayerStandingsPosition(), 1);
+  EXPECT_GE(adapter.GetChampionshipRiderAt(0), 0);
+  EXPECT_EQ(adapter.GetChampionshipRiderAt(DB::TOTAL_COMPETITORS), -1);
+  // A session left early is evaluated (the others run to its end); inside
+  // a championship's weekend the flow does not move the race manager on,
+  // yet the next session, once made, has not been evaluated.
+  adapter.SetupCurrentRace();
+  EXPECT_FALSE(adapter.IsCurrentRaceEvaluated());
+  adapter.EvaluateCurrentRace();
+  adapter.FinishCurrentRace();
+  ASSERT_EQ(adapter.GetRaceSession(), DB::QUALIFYING_1);
+  adapter.SetupCurrentRace();
+  EXPECT_FALSE(adapter.IsCurrentRaceEvaluated());
+
+  for (int32_t event = 1; event <= 3; ++event) {
+    SCOPED_TRACE(event);
+    adapter.SetGameMode(DB::CHAMPIONSHIP);  // as the next-event state does
+    adapter.AdvanceChampionship();
+    EXPECT_EQ(adapter.GetChampionshipEvent(), event);
+    if (event == 3) break;  // the season is over
+    adapter.SetupChampionshipRace();
+    EXPECT_EQ(adapter.GetGameMode(), DB::WEEKEND);
+    EXPECT_EQ(adapter.GetRaceSession(), DB::FREE_PRACTICE_1);
+    EXPECT_TRUE(adapter.IsChampionshipWeekend());
+    EXPECT_EQ(races->m_poTrack, m_db->m_poChampionshipEvents->GetItem(static_cast<uint32_t>(event))->m_poTrack);
+  }
+  adapter.SetChampionshipLastEvent(true);
+  EXPECT_TRUE(adapter.IsChampionshipFinished());
+  adapter.CloseChampionship();
+  EXPECT_FALSE(adapter.IsChampionshipActive());
+  EXPECT_FALSE(adapter.IsChampionshipWeekend());
+  EXPECT_FALSE(adapter.IsChampionshipFinished());
+  EXPECT_EQ(adapter.GetChampionshipEvent(), 0);
+}
 
 TEST_F(DatabaseAdapterGameData, EveryChallengeNamesAChallengeOverprintAndItsMap) {
   CDB_QRBDatabase* db = m_db;

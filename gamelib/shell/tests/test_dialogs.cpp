@@ -380,16 +380,89 @@ TEST_F(Dialogs, ANotifyingDialogTellsTheFlowWhenItsOpeningIsDone) {
   }
 }
 
-TEST_F(Dialogs, CancelAndBackAreAStepBack) {
+// Escape (cancel) and Backspace (back) take the player back where he was:
+// a question is answered with its No, Cancel or Back, a notice with its
+// only button, pressed as confirm on it would press it; a dialog whose
+// every answer is a decision of its own leaves the step back to the game
+// flow.
+TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
+  struct SCase {
+    const char* name;
+    std::function<CZDialog*()> make;
+    const char* pressed;  // null: "PLAYER_BACK" to the flow
+  };
+  auto captions = [](std::vector<std::pair<const char*, uint16_t>> buttons, int back = -1) {
+    return [buttons, back] {
+      auto* d = new CZDialog;
+      for (size_t i = 0; i < buttons.size(); ++i) {
+        d->GetButtonText(static_cast<int>(i))->SetId(buttons[i].first, buttons[i].second);
+        d->m_apszButtonEvent[i] = CZDialog::GetDefaultButtonEvent(static_cast<int>(i));
+      }
+      d->m_iBackButton = back;
+      return d;
+    };
+  };
+  const std::vector<SCase> cases = {
+      {"OK", [] { return new CZDialogOk; }, "BTN_1"},
+      {"yes/no", [] { return new CZDialogYesNo; }, "BTN_2"},
+      {"no/yes, focus on no", [] { return new CZDialogNoYes; }, "BTN_2"},
+      {"yes/no/cancel: cancel", [] { return new CZDialogYesNoCancel; }, "BTN_3"},
+      {"no first", captions({{"NO", 0}, {"YES", 0}}), "BTN_1"},
+      {"the storage answers' cancel before no", captions({{"YES", 0}, {"NO", 0}, {"SAVE_ANSWER", 5}}), "BTN_3"},
+      {"load, new or back", captions({{"MC_BTN_CONFIRM", 0}, {"MC_BTN_CONFIRM", 3}, {"BACK", 0}}), "BTN_3"},
+      {"named by the graph", captions({{"A", 0}, {"B", 0}}, 1), "BTN_2"},
+      {"retry or go on without saving", captions({{"SAVE_ANSWER", 1}, {"SAVE_ANSWER", 6}}), nullptr},
+      {"named by the graph but without a caption", captions({{"A", 0}, {"B", 0}}, 2), nullptr},
+  };
+  for (const SCase& c : cases)
+    for (int action : {CVOS_ZVDialog::kActionCancel, CVOS_ZVDialog::kActionBack}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(action);
+      TearDown();
+      SetUp();
+      dialogs.AddModel("std", 3, 200);
+      Open(Own(c.make()));
+      CVOS_ZVDialog* view = dialogs.Page();
+      ASSERT_NE(view, nullptr);
+      FakeDialogObject b1("BTN_1"), b2("BTN_2"), b3("BTN_3");
+      for (FakeDialogObject* object : {&b1, &b2, &b3}) view->RegisterObject(object);
+      const uint8_t input[4] = {0, static_cast<uint8_t>(action), 0, 0};
+      controller->GetTag(0).ClearEvent();
+      EXPECT_FALSE(view->OnInput(input)) << "the page keeps the step back";
+      if (!c.pressed) {
+        EXPECT_EQ(Event(), "PLAYER_BACK");
+        EXPECT_TRUE(dialogs.Movie()->queue.empty());
+        continue;
+      }
+      EXPECT_TRUE(dialogs.Movie()->queue.empty()) << "nothing is answered while the dialog opens";
+      PlayOpening();
+      EXPECT_FALSE(view->OnInput(input));
+      EXPECT_EQ(Event(), "") << "answered on the page, not as a step back of the flow";
+      ASSERT_EQ(dialogs.Movie()->queue.size(), 1u);
+      EXPECT_EQ(dialogs.Movie()->queue.front().first, c.pressed);
+      EXPECT_EQ(dialogs.Movie()->queue.front().second, flowtest::FakeDialogMovie::kButtonPressCode);
+      // The press becomes the button's event, as a click's would.
+      const std::string event = CZDialog::GetDefaultButtonEvent(c.pressed[4] - '1');
+      const int before = fakes.log.Count("Movie.AddTransition " + event + " 40");
+      Deliver();
+      EXPECT_EQ(fakes.log.Count("Movie.AddTransition " + event + " 40"), before + 1);
+      EXPECT_EQ(view->m_iCloseState, CVOS_ZVDialog::eClosing);
+      view->OnInput(input);
+      EXPECT_TRUE(dialogs.Movie()->queue.empty()) << "an answered dialog takes no second answer";
+    }
+}
+
+// Keys other than the two steps back pass on to the movie.
+TEST_F(Dialogs, OtherKeysPassOn) {
   dialogs.AddModel("std", 3, 200);
-  Open(Own(new CZDialogOk));
-  for (int action : {22, 23, 25, 26}) {
-    uint8_t input[4] = {0, static_cast<uint8_t>(action), 0, 0};
+  Open(Own(new CZDialogYesNo));
+  PlayOpening();
+  for (int action : {22, 24, 26, 0, 3}) {
+    const uint8_t input[4] = {0, static_cast<uint8_t>(action), 0, 0};
     controller->GetTag(0).ClearEvent();
-    bool passedOn = dialogs.Page()->OnInput(input);
-    bool back = action == 23 || action == 25;
-    EXPECT_EQ(passedOn, !back) << action;
-    EXPECT_EQ(Event(), back ? "PLAYER_BACK" : "") << action;
+    EXPECT_TRUE(dialogs.Page()->OnInput(input)) << action;
+    EXPECT_EQ(Event(), "") << action;
+    EXPECT_TRUE(dialogs.Movie()->queue.empty()) << action;
   }
 }
 

@@ -736,7 +736,10 @@ TEST_F(SceneStates, CameraAnimationEndsWhenTheWalkEndsOrCannotStart) {
   }
 }
 
-TEST_F(SceneStates, BoxOverTheRaceShowsItsWorldWhileUp) {
+// The box over a running race: the track's world stops drawing (it is drawn
+// after the garage's and would cover it) and draws again when the box goes;
+// its updates go on.
+TEST_F(SceneStates, BoxOverTheRaceHidesTheTrackWhileUp) {
   scene.boxLoaded = true;
   race.race = &race.object;
   race.gameWorld = true;
@@ -744,7 +747,7 @@ TEST_F(SceneStates, BoxOverTheRaceShowsItsWorldWhileUp) {
   CKD_GDController::CBoxRacePositionBgnd box;
   controller->AddState(&box);
   box.OnEnter();
-  EXPECT_EQ(race.worldFlags, 0xBu);
+  EXPECT_EQ(race.worldFlags, 0xDu);
   size_t mark = fakes.log.calls.size();
   box.OnExit();
   EXPECT_EQ(race.worldFlags, 0xFu);

@@ -26,6 +26,7 @@
 #include "gamelib/online/screens/CKD_ZVOLStatisticsSelectionView.h"
 #include "gamelib/online/screens/CKD_ZVOLWaitDialog.h"
 #include "gamelib/online/screens/OLOverprint.h"
+#include "gamelib/shell/app/CKD_MenuScript.h"
 #include "gamelib/online/screens/ZVOLStatisticsEloView.h"
 #include "gamelib/online/tests/FakeStatsReader.h"
 #include "gamelib/shell/dialogs/CZDialog.h"
@@ -39,6 +40,39 @@ namespace {
 using Walk = std::vector<std::string>;
 
 class OnlineFlowPages : public flowtest::OnlinePagesWalk {};
+
+// A menu script's click waits, as a player does, for its button to show:
+// in a hosted lobby the host's Ready goes at once, its Start waits while
+// the guest is not ready and starts the race once the guest is.
+TEST_F(OnlineFlowPages, AScriptsClickWaitsForTheLobbysStartButton) {
+  ASSERT_NO_FATAL_FAILURE(ToHostedLobby());
+  ASSERT_NO_FATAL_FAILURE(GuestJoins());
+  std::vector<CKD_MenuScript::SStep> steps;
+  ASSERT_TRUE(CKD_MenuScript::Parse("Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM\n"
+                                    "Menu\\mp_wroom_std.mwf 2 click PCBTN_CONFIRM\n",
+                                    &steps, nullptr));
+  CKD_MenuScript script(Player(), steps);
+  ONLINE::OnlineSessionBase& session = *Manager().GetSession();
+  const auto frame = [&] {
+    Pump();
+    script.Frame();
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    script.Frame();
+    return session.GetLocalPlayerData() && session.GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY;
+  }));
+  // Two seconds of frames with the guest not ready: the Start is not pressed.
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_EQ(script.GetStepIndex(), 1u);
+  EXPECT_FALSE(session.IsGameStarting());
+  EXPECT_EQ(PressableButton("PCBTN_CONFIRM"), nullptr) << "the host's button shows before the guest is ready";
+  other->Session()->SetReady(true);
+  ASSERT_TRUE(PumpUntil([&] {
+    script.Frame();
+    return Current() == "LoadingToRaceStart";
+  })) << Current();
+  EXPECT_EQ(script.GetStepIndex(), 2u);
+}
 
 // Through the menus on their own pages into a hosted lobby; a guest joins,
 // both get ready, the host starts from the lobby's page, and the flow goes

@@ -206,6 +206,82 @@ TEST_F(RaceGraph, LeavingTheBoxBeforeARaceLeavesTheRace) {
   EXPECT_EQ(Walked(), (Walk{"Exit", "ExitRace", "LoadingEndRace"}));
 }
 
+// A race that cannot be made from its settings: the loading ends, the
+// player is told, and OK leaves the race for the menus with nothing of a
+// race evaluated, whether the race would start on its grid or in the box.
+TEST_F(RaceGraph, ARaceThatCannotBeMadeSaysSoAndLeadsBackToTheMenus) {
+  struct SCase {
+    int32_t mode;
+    const char* name;
+  } const kCases[] = {{9, "from the grid"}, {2, "from the box"}};
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(BootToMainPage());
+    Post("BTN_singlep");
+    Post("BTN_action");
+    race.makes = false;
+    SetMode(c.mode);
+    database.raceEvaluated = false;
+    const size_t mark = fakes.log.calls.size();
+    Post("ZMODE_ONLYRNDR");
+    Frame();
+    Walked();
+    Post("ZMODE_NORMAL");
+    EXPECT_EQ(Walked(), (Walk{"PrepareRace", "RaceNotMadeDialog"}));
+    Post("BTN_CHOICE1");
+    EXPECT_EQ(Walked(), (Walk{"ExitRace", "LoadingEndRace"}));
+    Post("ZMODE_ONLYRNDR");
+    Frame();
+    Post("ZMODE_NORMAL");
+    const Walk out = Walked();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), "DestroyQuickRace");
+    EXPECT_EQ(controller->m_bOutOfRace, 1);
+    EXPECT_EQ(controller->m_bRaceNotMade, 0);
+    EXPECT_EQ(StatePath().find("BuildQuickRace"), std::string::npos) << StatePath();
+    // A menu page, resting where a press acts.
+    EXPECT_EQ(Current().rfind('Z', 0), 0u) << Current();
+    for (const std::string& call : CallsSince(mark)) {
+      EXPECT_EQ(call.find("Evaluate"), std::string::npos) << call;
+      EXPECT_NE(call, "Db.NotifyRaceCompleted");
+      EXPECT_NE(call, "Db.NextRace");
+      EXPECT_EQ(call.find("Race.NotifyRace"), std::string::npos) << call;
+    }
+  }
+}
+
+// The box's race button asks the race for a change of scene and waits for
+// the change-scene page's "CHANGE_SCENE". Without a race there is nothing
+// to wait for; a page that never answers holds the flow only until the
+// deadline, when the flow takes the bike out of the box itself. A stalled
+// frame counts as a short one: the page's fade keeps its time.
+TEST_F(RaceGraph, TheChangeOfSceneGoesOnWithoutAPageToAnswerIt) {
+  constexpr float kStep = 0.016f;
+  const int deadlineFrames = static_cast<int>(CGDController::CChangeScene::kDeadline / kStep);
+  ToRaceStart(2);
+  ASSERT_EQ(Current(), "BoxAPauseTimeAttack");
+  Post("BTN_race");
+  ASSERT_EQ(Current(), "ChangeSceneTimeAttack");
+  EXPECT_EQ(fakes.log.Count("Race.NotifyRace 6715800 1"), 1);
+  controller->RaceFrame(0.0f, 30.0f);  // one stalled frame
+  Settle();
+  for (int f = 0; f < deadlineFrames - 8; ++f) Frame();
+  EXPECT_EQ(Current(), "ChangeSceneTimeAttack") << "the page's time to answer";
+  EXPECT_EQ(fakes.log.Count("Race.LaunchFromPit"), 0);
+  for (int f = 0; f < 20 && Current() == "ChangeSceneTimeAttack"; ++f) Frame();
+  EXPECT_EQ(Current(), "Game");
+  EXPECT_EQ(fakes.log.Count("Race.LaunchFromPit"), 1);
+
+  TearDown();
+  SetUp();
+  ToRaceStart(2);
+  race.race = nullptr;  // the race is gone
+  Post("BTN_race");
+  EXPECT_EQ(Current(), "Game");
+}
+
 // A weekend box whose autosave label is refused (another label pending)
 // stays in its check; the check asks again each frame until the view has
 // played the other label.

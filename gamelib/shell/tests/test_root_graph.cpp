@@ -15,6 +15,7 @@
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/shell/flow/CGDControllerStates.h"
+#include "gamelib/shell/flow/GameFlowFlags.h"
 #include "gamelib/shell/tests/GraphWalk.h"
 
 namespace {
@@ -136,6 +137,37 @@ TEST_F(RootGraph, TheQuitDialogOpensOverAnyStateWhileQuittingIsAllowed) {
     // Only a "YES" that decided the exit asks the application to end.
     const Walk calls = CallsSince(mark);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "App.QuitRequest 0"), c.exitRequest);
+  }
+}
+
+// Escape on the quit question answers it as its No does: the player is
+// back where he was and the game goes on; a second Escape on the page
+// below asks again.
+TEST_F(RootGraph, EscapeOnTheQuitQuestionAnswersNo) {
+  dialogs.AddModel("two", 2, 200);
+  Boot();
+  Post("ZMODE_NORMAL");
+  ASSERT_EQ(Current(), "ZStartView");
+  CKD_ZFSMTransitionBehaviour behaviour(controller);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Walked();
+    controller->SetEvent("QGE", 0, 0);
+    Settle();
+    ASSERT_EQ(Current(), "QuitDialog");
+    CVOS_ZVDialog* page = dialogs.Page();
+    ASSERT_NE(page, nullptr);
+    flowtest::FakeDialogObject yes("BTN_1"), no("BTN_2");
+    page->RegisterObject(&yes);
+    page->RegisterObject(&no);
+    page->OnFrameLabel("FRM_OPENED");
+    const uint8_t escape[4] = {0, CVOS_ZVDialog::kActionCancel, 0, 0};
+    EXPECT_FALSE(page->OnInput(escape));
+    EXPECT_EQ(dialogs.Movie()->Deliver(page, &behaviour), Walk{"BTN_CHOICE2"});
+    Settle();
+    EXPECT_EQ(Walked(), (Walk{"QuitDialog", "OlvasterBackBackTracer", "ZStartView"}));
+    EXPECT_EQ(controller->m_iExitRequest, 0);
+    EXPECT_FALSE(GameFlowFlags().m_bQuitDialogOpen);
   }
 }
 

@@ -1,7 +1,8 @@
 // The project's menu data as the build makes it: the global dictionaries
 // hold every text the database names (each written, none a placeholder made
 // from its key), the default font draws the letters of
-// the game's languages, the pages hold no text the player never draws, and
+// the game's languages, the pages hold no text the player never draws nor
+// a bottom bar whose buttons cover each other, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
 // snapshot and the update side's passes on a scripted timeline.
@@ -23,6 +24,12 @@
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZBinBaseParserObj.h"
 #include "libs/plyxplayer/ZBinParser.h"
+#include "libs/plyxplayer/ZCharacter.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZEditText.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZFont.h"
 #include "libs/plyxplayer/ZFontMng.h"
 #include "libs/plyxplayer/ZID.h"
@@ -40,6 +47,7 @@ using namespace plyxtest;
 namespace {
 
 class MenuData : public DeviceFixture {};
+class MenuPages : public PlyxFixture {};
 
 // A text made from its own key stands in for a text nobody wrote: the key's
 // words after its area ("DB_SHOP_CUP_VALVERDECUP" gives "Cup valverdecup",
@@ -181,6 +189,159 @@ TEST_F(MenuData, NoMenuPageHoldsAStaticTextThePlayerNeverDraws) {
   }
   EXPECT_GT(pages, 100);
   for (const std::string& f : found) ADD_FAILURE() << f;
+}
+
+// The buttons of a page's bottom bar ("PCBTN_..." at the top level) with
+// the rectangles their hit shapes cover, found by the player's own hit
+// test walking out from each button's middle.
+struct SBarButton {
+  std::string name;
+  float x0, y0, x1, y1;
+};
+
+std::vector<SBarButton> BarButtons(CKD_ZPlayer& player, const std::filesystem::path& page) {
+  std::ifstream in(page, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CKD_ZFlashFile movie(&player, 1);
+  std::vector<SBarButton> found;
+  if (!movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+    ADD_FAILURE() << page << " does not open";
+    return found;
+  }
+  movie.Frame(1.0f / 30.0f);
+  for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+    std::string name = o->GetName();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    CKD_ZCharacter* character = o->GetCharacter();
+    ORV::GVector2 middle;
+    if (name.rfind("PCBTN_", 0) != 0 || !character || !character->GetMiddlePoint(o, &middle)) continue;
+    auto inside = [&](float x, float y) { return character->IsPointInside(o, ORV::GVector2(x, y)); };
+    if (!inside(middle.x, middle.y)) continue;
+    SBarButton b{name, middle.x, middle.y, middle.x, middle.y};
+    while (b.x0 > -2000.0f && inside(b.x0 - 1.0f, middle.y)) b.x0 -= 1.0f;
+    while (b.x1 < 3000.0f && inside(b.x1 + 1.0f, middle.y)) b.x1 += 1.0f;
+    while (b.y0 > -2000.0f && inside(middle.x, b.y0 - 1.0f)) b.y0 -= 1.0f;
+    while (b.y1 < 3000.0f && inside(middle.x, b.y1 + 1.0f)) b.y1 += 1.0f;
+    found.push_back(b);
+  }
+  return found;
+}
+
+bool Overlap(const SBarButton& a, const SBarButton& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// No button of a page's bottom bar covers another, on the page alone or on
+// a tab page over its container (the controls tab's "Defaults" lay half
+// under "Back"), and each lies in the middle 960 units a 4:3 display shows.
+TEST_F(MenuPages, NoBarButtonCoversAnother) {
+  const std::filesystem::path menu = std::string(PLYX_DATA_BUILT) + "Menu";
+  int pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(menu)) {
+    if (entry.path().extension() != ".mwf") continue;
+    ++pages;
+    const std::vector<SBarButton> bar = BarButtons(Player(), entry.path());
+    for (size_t i = 0; i < bar.size(); ++i) {
+      EXPECT_TRUE(bar[i].x0 >= 160.0f && bar[i].x1 <= 1120.0f)
+          << entry.path().filename() << ": " << bar[i].name << " at " << bar[i].x0 << ".." << bar[i].x1;
+      for (size_t j = i + 1; j < bar.size(); ++j)
+        EXPECT_FALSE(bar[i].name != bar[j].name && Overlap(bar[i], bar[j]))
+            << entry.path().filename() << ": " << bar[i].name << " and " << bar[j].name;
+    }
+  }
+  EXPECT_GT(pages, 100);
+  const struct {
+    const char* container;
+    std::vector<const char*> tabs;
+  } containers[] = {
+      {"options_PC", {"op_real", "controller_option_pc", "op_audio", "op_video", "op_color_pc"}},
+      {"quickrace", {"team_sel", "rider_sel", "track_sel", "qrace_option", "qrace_go"}},
+      {"time_attack", {"team_sel", "rider_sel", "track_sel", "tattack_option"}},
+      {"week_end", {"team_sel", "rider_sel", "track_sel", "we_option"}},
+      {"championship", {"team_sel", "rider_sel", "champ_option"}},
+      {"menu_champ", {"rider_view", "team_view", "champ_stats", "menu_champ_go"}},
+      {"box_assetto_gestione_dati", {"box_assetto_salva", "box_assetto_carica", "box_assetto_elimina"}},
+      {"box_assetto_basic",
+       {"box_assetto_sospensioni", "box_assetto_sterzo", "box_assetto_cambio", "box_assetto_tirocatena",
+        "box_assetto_freni", "box_assetto_gomme"}},
+      {"box_assetto_advanced",
+       {"box_assetto_sospensioni", "box_assetto_sterzo", "box_assetto_cambio", "box_assetto_tirocatena",
+        "box_assetto_freni", "box_assetto_gomme"}},
+  };
+  for (const auto& c : containers) {
+    const std::vector<SBarButton> own = BarButtons(Player(), menu / (std::string(c.container) + ".mwf"));
+    EXPECT_FALSE(own.empty()) << c.container;
+    for (const char* tab : c.tabs)
+      for (const SBarButton& b : BarButtons(Player(), menu / (std::string(tab) + ".mwf")))
+        for (const SBarButton& a : own)
+          EXPECT_FALSE(a.name != b.name && Overlap(a, b))
+              << tab << " over " << c.container << ": " << b.name << " and " << a.name;
+  }
+}
+
+// The saved-games page (weekend and championship slots) shows the focused
+// slot's values each beside a caption that names it: a text field of its
+// own key on the value's line, to its left.
+TEST_F(MenuPages, TheSavedGamesPageCaptionsEachValue) {
+  const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/we_select.mwf";
+  std::ifstream in(page, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CKD_ZFlashFile movie(&Player(), 1);
+  ASSERT_TRUE(movie.OpenFromMemory("we_select.mwf", bytes.data(), static_cast<uint32_t>(bytes.size())));
+  movie.Frame(1.0f / 30.0f);
+  struct SField {
+    std::string name;
+    uint32_t key;
+    float x0, y0, x1, y1;
+  };
+  std::vector<SField> fields;
+  for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+    auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
+    if (!text) continue;
+    const ORV::GVector3 at = o->GetMatrix().GetTranslation();
+    const SKD_ZTextBox& box = text->GetBox();
+    fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0, at.x + box.x1,
+                      at.y + box.y1});
+  }
+  const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
+  for (const char* value : {"TXT_date", "TXT_time", "TXT_track", "TXT_event_date", "TXT_team", "TXT_rider",
+                            "TXT_weather", "TXT_session"}) {
+    const auto shown = std::find_if(fields.begin(), fields.end(), [&](const SField& f) { return f.name == value; });
+    ASSERT_NE(shown, fields.end()) << value;
+    const float middle = (shown->y0 + shown->y1) / 2.0f;
+    const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
+      return f.name.empty() && f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle &&
+             middle <= f.y1;
+    });
+    EXPECT_TRUE(captioned) << value << " has no caption on its line";
+  }
+}
+
+// The pit box's unread-advice marker is the clip its pages name, holding
+// the hint button the page binds in it ("PCBTN_extra1"), not a bare shape.
+TEST_F(MenuPages, TheAdviceMarkersHoldTheirHintButton) {
+  const struct {
+    const char* page;
+    const char* clip;
+  } markers[] = {{"box_champ", "MOV_advice"},         {"box_tattack", "MOV_advice"},
+                 {"box_assetto_sospensioni", "MOV_tips"}, {"box_assetto_sterzo", "MOV_tips"},
+                 {"box_assetto_cambio", "MOV_tips"},      {"box_assetto_tirocatena", "MOV_tips"},
+                 {"box_assetto_freni", "MOV_tips"},       {"box_assetto_gomme", "MOV_tips"}};
+  for (const auto& m : markers) {
+    SCOPED_TRACE(m.page);
+    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + m.page + ".mwf";
+    std::ifstream in(page, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CKD_ZFlashFile movie(&Player(), 1);
+    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    movie.Frame(1.0f / 30.0f);
+    CKD_ZPlacedObj* clip = movie.GetDisplayList()->FindByName(m.clip);
+    ASSERT_NE(nullptr, clip);
+    bool hint = false;
+    for (CKD_ZPlacedObj* o = clip->GetFirstChild(); o; o = o->GetNextSibling())
+      hint = hint || ZEqualNoCase(o->GetName(), "PCBTN_extra1");
+    EXPECT_TRUE(hint);
+  }
 }
 
 bool Within5s(const std::function<bool()>& step) {

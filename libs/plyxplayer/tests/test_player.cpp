@@ -10,6 +10,7 @@
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/SceneRegistration.h"
 #include "libs/plyxplayer/Z2dManager.h"
+#include "libs/plyxplayer/ZBackgroundLayer.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -234,6 +235,33 @@ TEST_F(Players, MovieListOrderByLayerAndPlacement) {
     EXPECT_FALSE(list.Insert(m[0], 1, 0));
     EXPECT_FALSE(list.Remove(m[0]));
   }
+}
+
+// The menus' background page opens first and every page of the menu comes
+// over it later, a preloaded one as well: on the background layer it stays
+// under them in both lists (a page listed first on layer 0 is drawn under
+// the ones after it, so a page opened after it would vanish behind it).
+TEST_F(Players, ABackgroundPageStaysUnderThePagesOpenedAfterIt) {
+  RegisterZ2dWorld();  // the player draws through its 2D world's list
+  ASSERT_NE(Player().Get2dWorld(), nullptr);
+  const int overlay = Load(m_short);  // a page kept over the menus, listed before the background
+  const int background = Player().Load(m_long.c_str(), 0, &MakeView, ZBackgroundLayer::kLayer, 0);
+  ASSERT_NE(Player().LoadInMemory(m_short.c_str(), false), 0);
+  const int preloaded = Player().Load(m_short.c_str(), 0, &MakeView, 0, 0);
+  const int page = Player().Load(m_long.c_str(), 0, &MakeView, 0, 0);
+  ASSERT_TRUE(overlay && background && preloaded && page);
+  ASSERT_TRUE(Player().GetFlashFile(preloaded)->IsPreloaded());
+  auto order = [&](const auto& list) {
+    std::vector<CKD_ZFlashFile*> movies;
+    for (unsigned i = 0; i < list.size(); ++i) movies.push_back(static_cast<CKD_ZFlashFile*>(list[i].movie));
+    return movies;
+  };
+  const std::vector<CKD_ZFlashFile*> movies = order(Player().GetMovieList().Update());
+  ASSERT_EQ(movies.size(), 4u);
+  EXPECT_EQ(movies.front(), Player().GetFlashFile(background));
+  EXPECT_EQ(order(Player().Get2dWorld()->GetDrawables().Update()), movies);
+  // Pages on higher layers come over it as before.
+  EXPECT_EQ(movies.back(), Player().GetFlashFile(overlay));
 }
 
 TEST(ObjectPool, TakesFromTheLastWordAndFallsBackToTheHeap) {
