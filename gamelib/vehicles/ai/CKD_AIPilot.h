@@ -250,6 +250,7 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   float GetDistanceTo(int vehicle) const override { return DistanceTo(vehicle); }
   void ResetLapMarker() override {}
   void OnBackCrossing() override {}
+  bool FollowsRemoteRider() const override { return IsRemotePlayer(); }
 
   // IKD_TrackGuide
   int GetSampleCount() const override;

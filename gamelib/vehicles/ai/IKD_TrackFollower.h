@@ -4,7 +4,8 @@
 // spline's length at the line) with its value of the previous update, the
 // spline's length, whether that spline is the reference spline and whether
 // lap counting is held back; it is told of crossings and back-crossings.
-// The AI pilot implements it; tests use a fake follower.
+// A remote rider's replica is moved by its owner's corrections, not only
+// by its own riding. The AI pilot implements it; tests use a fake follower.
 #pragma once
 
 class IKD_TrackFollower {
@@ -21,4 +22,6 @@ class IKD_TrackFollower {
   virtual float GetDistanceTo(int vehicle) const = 0;
   virtual void ResetLapMarker() = 0;
   virtual void OnBackCrossing() = 0;
+  // The bike is the replica of a rider on another peer.
+  virtual bool FollowsRemoteRider() const { return false; }
 };

@@ -25,12 +25,13 @@ class LoopFollower : public IKD_TrackFollower {
   float GetDistanceTo(int) const override { return 0.0f; }
   void ResetLapMarker() override { ++markers; }
   void OnBackCrossing() override { ++backCrossings; }
+  bool FollowsRemoteRider() const override { return remote; }
   void MoveTo(float next) {
     previous = s;
     s = next;
   }
   float s = 20.0f, previous = 20.0f, length = 1000.0f;
-  bool reference = true, heldBack = false;
+  bool reference = true, heldBack = false, remote = false;
   int markers = 0, backCrossings = 0;
 };
 
@@ -127,6 +128,40 @@ TEST_F(PlayLaps, JumpsAndBackCrossings) {
     v.follower.reference = c.reference;
     v.play.UpdateLapCount();
     EXPECT_EQ(v.play.m_sLap, 1 + c.lapChange);
+  }
+}
+
+// A one-lap race whose grid lies before the line: just after the first
+// crossing the bike is set back over the line (for a replica, its owner's
+// late state or a respawn), then crosses it again. The rider's own bike on
+// the reference spline keeps the crossing; a replica gives it back, so the
+// second crossing is no lap and its lap ends a whole lap later.
+TEST_F(PlayLaps, AReplicaSetBackOverTheLineCountsNoLapAtTheNextCrossing) {
+  struct Case {
+    const char* name;
+    bool replica;
+    std::vector<int> atSecondCrossing;
+  };
+  const Case cases[] = {
+      {"the rider's own bike", false, {1}},
+      {"a remote rider's replica", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.laps.clear();
+    v.follower.remote = c.replica;
+    v.follower.s = v.follower.previous = 20.0f;
+    v.play.m_iNumLaps = 1;
+    v.play.ResetLap(-1);
+    for (float s : {990.0f, 5.0f, 995.0f}) {
+      v.follower.MoveTo(s);
+      v.play.UpdateLapCount();
+    }
+    EXPECT_EQ(log.laps, c.atSecondCrossing);
+    if (!c.replica) continue;
+    RideLap();
+    EXPECT_EQ(log.laps, std::vector<int>{1});
+    EXPECT_EQ(v.play.m_sMaxLap, 1);
   }
 }
 

@@ -71,7 +71,10 @@ bool CKD_PlayComponent::UpdateLapCount() {
       }
     }
     m_bForceCrossing = 0;
-  } else if (d > 0.5f * L && d <= L && !f->IsOnReferenceSpline()) {
+  } else if (d > 0.5f * L && d <= L && (!f->IsOnReferenceSpline() || f->FollowsRemoteRider())) {
+    // A replica set back over the line by its owner's correction (a late
+    // state, a respawn) gives the crossing back: its next crossing is the
+    // same line again, not a lap its owner rode.
     --m_sLap;
     f->OnBackCrossing();
   }
