@@ -138,6 +138,13 @@ TEST(ViewFactoryTable, PrefixesCaseAndNearNames) {
 
 // ---------------------------------------------------------------- pages on built movies
 
+// The folder the game's built data is in (bin, beside the tests).
+std::filesystem::path ShippedBin() {
+  const char* bin = std::getenv("ORV_TEST_BIN");
+  return bin ? std::filesystem::path(bin)
+             : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+}
+
 class FrontPages : public MenuFixture {
  public:
   void SetUp() override {
@@ -659,10 +666,7 @@ TEST_F(MainMenuOverlay, ClosingTheMenuUnloadsTheOverlay) {
 // plays the page's swap clip, the menu moves one entry when the clip ends
 // and the next press is read again, to the last entry and back.
 TEST_F(FrontPages, TheShippedMenusMoveOneEntryPerArrowPress) {
-  const char* bin = std::getenv("ORV_TEST_BIN");
-  const std::filesystem::path dir =
-      bin ? std::filesystem::path(bin)
-          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  const std::filesystem::path dir = ShippedBin();
   const struct {
     const char* file;
     const char* gameName;
@@ -710,10 +714,7 @@ TEST_F(FrontPages, TheShippedMenusMoveOneEntryPerArrowPress) {
 // after it inside the middle 960 units a 4:3 display shows, and the two
 // beside them are faded.
 TEST_F(FrontPages, TheShippedMenusFitAWideAndANarrowScreen) {
-  const char* bin = std::getenv("ORV_TEST_BIN");
-  const std::filesystem::path dir =
-      bin ? std::filesystem::path(bin)
-          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  const std::filesystem::path dir = ShippedBin();
   const struct {
     const char* file;
     const char* gameName;
@@ -756,10 +757,7 @@ TEST_F(FrontPages, TheShippedMenusFitAWideAndANarrowScreen) {
 // step that way, the current entry is confirmed (as by OK), the back
 // button goes back.
 TEST_F(FrontPages, ClicksOnTheShippedMainMenuTurnItOpenAnEntryAndGoBack) {
-  const char* bin = std::getenv("ORV_TEST_BIN");
-  const std::filesystem::path dir =
-      bin ? std::filesystem::path(bin)
-          : std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+  const std::filesystem::path dir = ShippedBin();
   const std::string file = (dir / "Menu" / "main_menu.mwf").string();
   ASSERT_TRUE(std::filesystem::exists(file)) << file;
   s_gameName = "Menu\\main_menu.mwf";

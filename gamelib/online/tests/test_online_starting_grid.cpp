@@ -133,6 +133,15 @@ class OnlineStartingGrid : public plyxtest::PlyxFixture {
     Frame();
     return dynamic_cast<ZVOLStartingGrid*>(Player().GetFlashFile(id)->GetView());
   }
+  // Unloads the pages and ends the race MakeRace made.
+  void CloseRace() {
+    Player().UnloadAll();
+    Frame();
+    ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
+    CKD_RacePageContext::Get().race = nullptr;
+    m_link.reset();
+    m_race.reset();
+  }
 
   std::filesystem::path m_oldCwd;
   CDB_QRBDatabase* m_db = nullptr;
@@ -163,12 +172,7 @@ TEST_F(OnlineStartingGrid, GridLinesFollowTheFieldFourBikesALine) {
     EXPECT_EQ(page->Model().GetLast(), c.players - 1);
     EXPECT_NE(page->Table().GetPlacedObj(), nullptr);
     EXPECT_NE(page->EventText().GetPlacedObj(), nullptr);
-    Player().UnloadAll();
-    Frame();
-    ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
-    CKD_RacePageContext::Get().race = nullptr;
-    m_link.reset();
-    m_race.reset();
+    CloseRace();
   }
 }
 
@@ -350,12 +354,7 @@ TEST_F(OnlineStartingGrid, AChampionshipRaceShowsTheGridOnlyOnceTheRiderLeavesTh
     page->OnEvent(m_race->GetManager(), CNetOnlineRaceMng::NOTIFY_START, 0);
     EXPECT_FALSE(page->ShowsLineUp());
     EXPECT_EQ(m_link->cameras, (std::vector<std::string>{"tv", "in-game"}));
-    Player().UnloadAll();
-    Frame();
-    ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
-    CKD_RacePageContext::Get().race = nullptr;
-    m_link.reset();
-    m_race.reset();
+    CloseRace();
   }
 }
 
@@ -439,12 +438,7 @@ TEST_F(OnlineStartingGrid, TheStartLampsShowTheCountdownAtTheTopAsOffline) {
     for (int i = 0; i < 75; ++i) Frame();
     EXPECT_EQ(LampColours(list->GetUpdateRoot()), "");
     EXPECT_EQ(LampColours(list->GetRenderRoot()), "");
-    Player().UnloadAll();
-    Frame();
-    ZVOLBaseEndSessionResults::SetRaceManager(nullptr);
-    CKD_RacePageContext::Get().race = nullptr;
-    m_link.reset();
-    m_race.reset();
+    CloseRace();
   }
 }
 
