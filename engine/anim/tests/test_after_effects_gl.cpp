@@ -164,6 +164,23 @@ class AfterFxGLTest : public HeadlessGLTest {
     bloom->SetBloomStart(0.75f);
     return scene;
   }
+  // The host effect drawing the picture with the bloom's glow added in its
+  // own pass, into a fresh output; nullptr when the bloom cannot make the
+  // glow alone.
+  template <class Host>
+  ITexture2d* DrawWithGlow(Host* host, AFX_EffectBased_Bloom* bloom, const GlowScene& scene,
+                           const AFX_EffectBased_Fog* fog, const AFX_EffectBased_DOF* dof = nullptr) {
+    ITexture2d* onePass = Output(0xFF808080u);
+    device_->BeginScene("afx");
+    const bool made = bloom->RenderGlow(device_, scene.spots, scene.depth, fog, dof);
+    if (made) {
+      host->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
+      host->Render(device_, nullptr, 0);
+    }
+    device_->EndScene();
+    host->SetGlow(nullptr, 0.0f);
+    return made ? onePass : nullptr;
+  }
   // How far the one-pass picture parts from the passes' (the worst step)
   // and how many of its pixels glow above the picture without the glow.
   struct GlowComparison {
@@ -446,13 +463,8 @@ TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
 
     blur->SetInputTexture(spots);
     blur->SetFog(fogged ? fog : nullptr);
-    ITexture2d* onePass = Output(0xFF808080u);
-    device_->BeginScene("afx");
-    ASSERT_TRUE(bloom->RenderGlow(device_, spots, depth, fogged ? fog : nullptr));
-    blur->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
-    blur->Render(device_, nullptr, 0);
-    device_->EndScene();
-    blur->SetGlow(nullptr, 0.0f);
+    ITexture2d* onePass = DrawWithGlow(blur, bloom, {spots, depth}, fogged ? fog : nullptr);
+    ASSERT_NE(nullptr, onePass);
     blur->SetFog(nullptr);
     const GlowComparison seen = CompareGlow(passes, onePass, blurred);
     const char* what = fogged ? "fogged" : "clear";
@@ -482,13 +494,8 @@ TEST_F(AfterFxGLTest, FogAddingTheGlowMatchesFogThenBloom) {
   ITexture2d* passes = Output(0xFF808080u);
   Render(*bloom);
 
-  ITexture2d* onePass = Output(0xFF808080u);
-  device_->BeginScene("afx");
-  ASSERT_TRUE(bloom->RenderGlow(device_, spots, depth, fog));
-  fog->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
-  fog->Render(device_, nullptr, 0);
-  device_->EndScene();
-  fog->SetGlow(nullptr, 0.0f);
+  ITexture2d* onePass = DrawWithGlow(fog, bloom, {spots, depth}, fog);
+  ASSERT_NE(nullptr, onePass);
   const GlowComparison seen = CompareGlow(passes, onePass, fogged);
   EXPECT_LE(seen.worst, 3u);
   EXPECT_GT(seen.glowing, 200u) << "the glow shows";
@@ -569,13 +576,8 @@ TEST_F(AfterFxGLTest, DepthOfFieldAddingTheGlowMatchesDepthOfFieldThenBloom) {
     ITexture2d* passes = Output(0xFF808080u);
     Render(*bloom);
 
-    ITexture2d* onePass = Output(0xFF808080u);
-    device_->BeginScene("afx");
-    ASSERT_TRUE(bloom->RenderGlow(device_, spots, depth, fogged ? fog : nullptr, dof));
-    dof->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
-    dof->Render(device_, nullptr, 0);
-    device_->EndScene();
-    dof->SetGlow(nullptr, 0.0f);
+    ITexture2d* onePass = DrawWithGlow(dof, bloom, {spots, depth}, fogged ? fog : nullptr, dof);
+    ASSERT_NE(nullptr, onePass);
     dof->SetFog(nullptr);
     const GlowComparison seen = CompareGlow(passes, onePass, blurred);
     const char* what = fogged ? "fogged" : "clear";
