@@ -975,6 +975,38 @@ TEST_F(SetUpPages, TheSetUpOpensAdvancedOnTheBikeWithItsSixAreas) {
   EXPECT_EQ(setup->DataButton().GetState(), CKD_ZOMultiStateObject::kDisabled);
 }
 
+// Every button of the set-up's bottom bar that the player can press says
+// what it does: the advice list (the container's first extra button) and
+// the set-up tips (each area's second) showed blank plates.
+TEST_F(SetUpPages, EveryBarButtonTheSetUpOffersSaysWhatItDoes) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  for (const char* movie : {"Menu\\box_assetto_basic.mwf", "Menu\\box_assetto_advanced.mwf"}) {
+    SCOPED_TRACE(movie);
+    auto* setup = Open<CVOS_ZVBoxBikeSettings>(movie);
+    ASSERT_NE(setup, nullptr);
+    std::vector<CVOS_ZView*> pages{setup};
+    for (int32_t a = KDBikeSetup::SUSPENSION; a <= KDBikeSetup::TYRES; ++a)
+      pages.push_back(TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, a));
+    int offered = 0;
+    for (CVOS_ZView* page : pages) {
+      ASSERT_NE(page, nullptr);
+      for (int b = 0; b < CVOS_ZView::kPcButtons; ++b) {
+        CKD_ZOTextButton& button = page->PcButton(static_cast<CVOS_ZView::ePcButton>(b));
+        if (!button.IsEnabled() || !button.IsShown(false)) continue;
+        ++offered;
+        std::vector<std::u16string> texts;
+        VisibleTexts(button.GetPlacedObj()->GetFirstChild(), &texts);
+        std::u16string label;
+        for (const std::u16string& t : texts) label += t;
+        EXPECT_FALSE(label.empty()) << page->GetFlashFile()->GetFileName() << ": " << CVOS_ZView::kPcButtonNames[b];
+        EXPECT_EQ(label.find(u"#UNDEF#"), std::u16string::npos) << CVOS_ZView::kPcButtonNames[b];
+      }
+    }
+    EXPECT_GE(offered, 3 + 3 * 6);  // back and confirm everywhere, the advice, each area's tips
+  }
+}
+
 TEST_F(SetUpPages, AnAdvancedSliderShowsItsSettingAndOnlyAConfirmWritesIt) {
   using VS = CDB_VehicleSettings;
   for (const bool confirm : {false, true}) {
