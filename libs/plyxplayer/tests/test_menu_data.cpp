@@ -279,41 +279,61 @@ TEST_F(MenuPages, NoBarButtonCoversAnother) {
   }
 }
 
-// The saved-games page (weekend and championship slots) shows the focused
-// slot's values each beside a caption that names it: a text field of its
-// own key on the value's line, to its left.
-TEST_F(MenuPages, TheSavedGamesPageCaptionsEachValue) {
-  const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/we_select.mwf";
-  std::ifstream in(page, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CKD_ZFlashFile movie(&Player(), 1);
-  ASSERT_TRUE(movie.OpenFromMemory("we_select.mwf", bytes.data(), static_cast<uint32_t>(bytes.size())));
-  movie.Frame(1.0f / 30.0f);
+// The pages that show a record's values name each beside it (a player saw
+// bare numbers and names): a text field of its own key on the value's
+// line, to its left. The saved games (weekend and championship slots), the
+// team, rider and track tabs, the rider's card and the challenge and
+// tutorial pages.
+TEST_F(MenuPages, ThePagesCaptionEachValue) {
+  const struct {
+    const char* page;
+    std::vector<const char*> values;
+  } pages[] = {
+      {"we_select",
+       {"TXT_date", "TXT_time", "TXT_track", "TXT_event_date", "TXT_team", "TXT_rider", "TXT_weather", "TXT_session"}},
+      {"team_sel", {"TXT_teamname", "TXT_namemoto", "TXT_bengine", "TXT_bpower", "TXT_btorque", "TXT_bweight",
+                    "TXT_rider1"}},
+      {"rider_sel",
+       {"TXT_rnumber", "TXT_rborn", "TXT_rnation", "TXT_rchampion", "TXT_rrace", "TXT_rwins", "TXT_rpoles"}},
+      {"track_sel", {"TXT_tnation", "TXT_tlength", "TXT_rname", "TXT_rbike", "TXT_rtime", "TXT_ryear"}},
+      {"rider_view", {"TXT_rborn", "TXT_rnation", "TXT_team_sel", "TXT_bike_sel", "TXT_rchampion", "TXT_rrace",
+                      "TXT_rwins", "TXT_rpoles"}},
+      {"challenge_sel_test", {"TXT_track", "TXT_rider"}},
+      {"tutorial_sel_test", {"TXT_track", "TXT_raider"}},
+  };
   struct SField {
     std::string name;
     uint32_t key;
     float x0, y0, x1, y1;
   };
-  std::vector<SField> fields;
-  for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
-    auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
-    if (!text) continue;
-    const ORV::GVector3 at = o->GetMatrix().GetTranslation();
-    const SKD_ZTextBox& box = text->GetBox();
-    fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0, at.x + box.x1,
-                      at.y + box.y1});
-  }
   const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
-  for (const char* value : {"TXT_date", "TXT_time", "TXT_track", "TXT_event_date", "TXT_team", "TXT_rider",
-                            "TXT_weather", "TXT_session"}) {
-    const auto shown = std::find_if(fields.begin(), fields.end(), [&](const SField& f) { return f.name == value; });
-    ASSERT_NE(shown, fields.end()) << value;
-    const float middle = (shown->y0 + shown->y1) / 2.0f;
-    const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
-      return f.name.empty() && f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle &&
-             middle <= f.y1;
-    });
-    EXPECT_TRUE(captioned) << value << " has no caption on its line";
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + p.page + ".mwf";
+    std::ifstream in(page, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CKD_ZFlashFile movie(&Player(), 1);
+    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    movie.Frame(1.0f / 30.0f);
+    std::vector<SField> fields;
+    for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+      auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
+      if (!text) continue;
+      const ORV::GVector3 at = o->GetMatrix().GetTranslation();
+      const SKD_ZTextBox& box = text->GetBox();
+      fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0,
+                        at.x + box.x1, at.y + box.y1});
+    }
+    for (const char* value : p.values) {
+      const auto shown = std::find_if(fields.begin(), fields.end(), [&](const SField& f) { return f.name == value; });
+      ASSERT_NE(shown, fields.end()) << value;
+      const float middle = (shown->y0 + shown->y1) / 2.0f;
+      const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
+        return f.name.empty() && f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle &&
+               middle <= f.y1;
+      });
+      EXPECT_TRUE(captioned) << value << " has no caption on its line";
+    }
   }
 }
 
