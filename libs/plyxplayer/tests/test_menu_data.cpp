@@ -2,7 +2,8 @@
 // hold every text the database names (each written, none a placeholder made
 // from its key), the default font draws the letters of
 // the game's languages, the pages hold no text the player never draws nor
-// a bottom bar whose buttons cover each other, and
+// a bottom bar whose buttons cover each other, they caption the values
+// they show, every challenge's help fits the fields that show it, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
 // snapshot and the update side's passes on a scripted timeline.
@@ -18,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/InputManager.h"
@@ -28,6 +30,7 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZGfxText.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZFont.h"
@@ -36,6 +39,7 @@
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZMenuInputSource.h"
 #include "libs/plyxplayer/ZTextDictionary.h"
+#include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/tests/FontTestSupport.h"
 #include "pl/gfx/input.h"
@@ -160,6 +164,64 @@ TEST_F(MenuData, TheDefaultFontDrawsLatinAndCyrillicLetters) {
   }
   EXPECT_EQ(underscore, font->FindGlyph(u'\u3042'));  // no Japanese in DejaVu
   font->Release();
+}
+
+// The challenges' and lessons' help, laid out in the game's fonts in every
+// field that shows it, fits the field's box: the layout runs what the box
+// has no room for on past its edges (the briefing's help was cut at 4:3).
+TEST_F(MenuData, EveryChallengesHelpFitsTheFieldsThatShowIt) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  auto helps = [](const char* database) {
+    std::ifstream in(std::string(PLYX_DATA_SOURCE) + "Data/" + database, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex help(R"re(<MainHelp entry="([^"]+)" row="(\d+)"/>)re");
+    std::vector<std::pair<std::string, int>> found;
+    for (std::sregex_iterator m(text.begin(), text.end(), help), end; m != end; ++m)
+      found.emplace_back((*m)[1], std::stoi((*m)[2]));
+    return found;
+  };
+  const auto challenges = helps("DB_Challenges.xml"), lessons = helps("DB_Tutorial.xml");
+  ASSERT_GE(challenges.size(), 3u);
+  ASSERT_GE(lessons.size(), 2u);
+  auto both = challenges;
+  both.insert(both.end(), lessons.begin(), lessons.end());
+  const struct {
+    const char* page;
+    const char* field;
+    const std::vector<std::pair<std::string, int>>& texts;
+  } fields[] = {{"loading_ch_race", "TXT_titlehelp", both},
+                {"loading_exit_ch", "TXT_info", both},
+                {"challenge_sel_test", "TXT_info", challenges},
+                {"tutorial_sel_test", "TXT_info", lessons}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.page);
+    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + f.page + ".mwf";
+    std::ifstream in(page, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CKD_ZFlashFile movie(&Player(), 1);
+    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    movie.Frame(1.0f / 30.0f);
+    CKD_ZPlacedObj* shown = movie.GetDisplayList()->FindByName(f.field);
+    ASSERT_NE(nullptr, shown);
+    auto* field = dynamic_cast<CKD_ZEditText*>(shown->GetCharacter());
+    ASSERT_NE(nullptr, field);
+    CKD_ZTextEntry entry;
+    shown->BindTextEntry(&entry);
+    for (const auto& [key, row] : f.texts) {
+      const char16_t* text = CKD_ZTextDictionarySet::CurrentText(CKD_ZID::Compute(key.c_str()), row);
+      entry.SetString(text, true);
+      field->UpdateText(shown);
+      auto* laidOut = dynamic_cast<CKD_ZGfxLaidOutText*>(shown->GetGfxText());
+      ASSERT_NE(nullptr, laidOut) << key;
+      EXPECT_GT(laidOut->GetGlyphCount(), 20) << key;
+      EXPECT_FALSE(laidOut->IsOverflowing()) << key << " runs past " << f.field << " in " << laidOut->GetLineCount()
+                                             << " lines";
+    }
+    shown->BindTextEntry(nullptr);
+  }
 }
 
 // Static texts (DefineText) keep their records for measurement and focus
