@@ -344,8 +344,8 @@ TEST_F(MenuPages, NoBarButtonCoversAnother) {
 // The pages that show a record's values name each beside it (a player saw
 // bare numbers and names): a text field of its own key on the value's
 // line, to its left. The saved games (weekend and championship slots), the
-// team, rider and track tabs, the rider's card and the challenge and
-// tutorial pages.
+// team, rider and track tabs, the rider's card, the challenge and tutorial
+// pages and the saved bike set-ups.
 TEST_F(MenuPages, ThePagesCaptionEachValue) {
   const struct {
     const char* page;
@@ -362,6 +362,9 @@ TEST_F(MenuPages, ThePagesCaptionEachValue) {
                       "TXT_rwins", "TXT_rpoles"}},
       {"challenge_sel_test", {"TXT_track", "TXT_rider"}},
       {"tutorial_sel_test", {"TXT_track", "TXT_raider"}},
+      {"box_assetto_salva", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+      {"box_assetto_carica", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+      {"box_assetto_elimina", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
   };
   struct SField {
     std::string name;
