@@ -343,9 +343,10 @@ TEST_F(MenuPages, NoBarButtonCoversAnother) {
 
 // The pages that show a record's values name each beside it (a player saw
 // bare numbers and names): a text field of its own key on the value's
-// line, to its left. The saved games (weekend and championship slots), the
-// team, rider and track tabs, the rider's card, the challenge and tutorial
-// pages and the saved bike set-ups.
+// line, to its left (named where the page changes it: the weather line of
+// a championship slot gives the points). The saved games (weekend and
+// championship slots), the team, rider and track tabs, the rider's card,
+// the challenge and tutorial pages and the saved bike set-ups.
 TEST_F(MenuPages, ThePagesCaptionEachValue) {
   const struct {
     const char* page;
@@ -394,8 +395,7 @@ TEST_F(MenuPages, ThePagesCaptionEachValue) {
       ASSERT_NE(shown, fields.end()) << value;
       const float middle = (shown->y0 + shown->y1) / 2.0f;
       const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
-        return f.name.empty() && f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle &&
-               middle <= f.y1;
+        return f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle && middle <= f.y1;
       });
       EXPECT_TRUE(captioned) << value << " has no caption on its line";
     }
