@@ -77,6 +77,8 @@
 #include "gamelib/menus/modes/CVOS_ZVTimeAttack.h"
 #include "gamelib/menus/modes/CVOS_ZVWeekEnd.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
+#include "gamelib/menus/widgets/CKD_ZOTime.h"
+#include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
 #include "libs/genericlib/IObject.h"
 #include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZDisplayList.h"
@@ -996,6 +998,34 @@ TEST_F(ModeScreens, EveryValueOfTheTimeAttacksTrackTabHasItsCaption) {
     const std::u16string caption = CaptionOf(page->GetFlashFile(), values[i], values);
     EXPECT_FALSE(caption.empty()) << CVOS_ZVTabTrackSel::kInfoNames[i] << " has no caption";
     EXPECT_EQ(std::u16string::npos, caption.find(u"#UNDEF#")) << CVOS_ZVTabTrackSel::kInfoNames[i];
+  }
+}
+
+// A count of one lap reads in the singular wherever a lap count is written
+// into a text: the race distance's laps ("1 laps" on a short race) and a
+// lapped rider's laps behind.
+TEST_F(ModeScreens, ALapCountOfOneReadsInTheSingular) {
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  const struct {
+    int fullLaps, percent;
+    const char16_t* text;
+  } distances[] = {{21, 5, u"1 lap"}, {21, 10, u"2 laps"}, {10, 100, u"10 laps"}};
+  for (const auto& d : distances) {
+    CKD_ZOLapLabelSwitch distance("BTN_dx", "BTN_sx", "TXT_op_value", "TXT_laps");
+    distance.SetFullLaps(d.fullLaps);
+    distance.SetKeyRange("LAPS_SWITCH", 20, d.percent, false, 5, 100, 5);
+    ASSERT_TRUE(distance.LapText().IsLiteral());
+    EXPECT_EQ(std::u16string(d.text), std::u16string(distance.LapText().GetText())) << d.percent;
+  }
+  const struct {
+    int laps;
+    const char16_t* text;
+  } behind[] = {{1, u"+1 lap"}, {2, u"+2 laps"}, {-1, u"-1 lap"}};
+  for (const auto& b : behind) {
+    CKD_ZTextEntry text;
+    SetLapsDelay(text, b.laps);
+    ASSERT_TRUE(text.IsLiteral());
+    EXPECT_EQ(std::u16string(b.text), std::u16string(text.GetText())) << b.laps;
   }
 }
 
