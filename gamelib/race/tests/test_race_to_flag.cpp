@@ -96,7 +96,8 @@ class RaceToTheFlag : public RaceSampleData {
     int f = 0;
     for (; f < frames && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
       m_race->SetAwaitedTrigger();
-      // The human entry rides on the race's autopilot from the green light.
+      // The human entry rides on the race's autopilot from the green light
+      // (or from m_fAutopilotFrom on the race clock).
       if (human && m_race->GetRaceState() == CAbsRace::STATE_RACING && m_race->GetRaceClock() >= m_fAutopilotFrom &&
           !m_race->GetHumanVehicle(0)->Physics()->IsAI())
         m_race->SetAutopilot(true);
