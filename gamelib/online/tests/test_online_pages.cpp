@@ -64,16 +64,19 @@
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZCharacter.h"
+#include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMesh.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZShape.h"
+#include "libs/plyxplayer/ZShapeRecord.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -2122,6 +2125,70 @@ TEST_F(OnlineGamePages, TheCreatePagesRowsShowOnlyTheirOptionsBelowTheTitle) {
             EXPECT_TRUE(box.y0 >= 0.0f && box.y1 <= 720.0f) << "off the page at " << box.y0;
           }
         }
+      }
+    }
+    Player().Unload(id);
+    Frame();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
+// The team icons (and the standings' arrows) of the online pages are
+// pictures the tables change: a shape of one colour would keep showing its
+// colour whatever the row's model says. A row's picture is the shape the
+// movie exports under the picture's name (a table's rows make it when they
+// show) or places under that name.
+TEST_F(OnlineGamePages, TheTeamIconsArePicturesThePagesChange) {
+  g_pagesManager = m_peer->manager.get();
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  const struct {
+    const char* movie;
+    ZViewFactory factory;
+    std::vector<const char*> pictures;
+  } cases[] = {
+      {"Menu\\mp_stats_champ_result.mwf", &MakeWithPeer<ZVOLChampResults>, {"IMG_team", "IMG_icona_freccia"}},
+      {"Menu\\mp_stats_champ_team_result.mwf", &MakeWithPeer<ZVOLChampResultAfterRace>,
+       {"IMG_team", "IMG_icona_freccia"}},
+      {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>, {"IMG_team"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    const int id = Player().Load(c.movie, 0, c.factory, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    Frame();
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    CKD_ZCharacterMng* characters = movie->GetCharacterMng();
+    ASSERT_NE(characters, nullptr);
+    for (const char* name : c.pictures) {
+      std::vector<CKD_ZCharacter*> found;
+      for (uint16_t character = 1; character < 1024; ++character) {
+        const char* exported = characters->GetExportAssets().GetName(character);
+        if (exported && ZEqualNoCase(exported, name)) found.push_back(characters->FindCharacter(character));
+      }
+      std::function<void(CKD_ZPlacedObj*)> collect = [&](CKD_ZPlacedObj* o) {
+        for (; o; o = o->GetNextSibling()) {
+          if (ZEqualNoCase(o->GetName(), name)) found.push_back(o->GetCharacter());
+          collect(o->GetFirstChild());
+        }
+      };
+      collect(movie->GetDisplayList()->GetUpdateRoot());
+      EXPECT_FALSE(found.empty()) << name;
+      for (CKD_ZCharacter* character : found) {
+        const bool shape = character && character->GetType() == kCharShape;
+        EXPECT_TRUE(shape) << name;
+        // Before its first placing a shape has its fill styles; placed, the
+        // meshes they became.
+        const auto* drawn = shape ? static_cast<CKD_ZShape*>(character) : nullptr;
+        bool picture = false;
+        if (drawn && drawn->GetFillMeshCount() > 0) {
+          picture = drawn->GetFillMesh(0).pictureFill;
+        } else if (drawn) {
+          const SKD_ZFillStyle* fill = drawn->GetFillStyle(1);
+          picture = fill && fill->IsBitmap();
+        }
+        EXPECT_TRUE(picture) << name << " is not a picture";
       }
     }
     Player().Unload(id);
