@@ -1177,8 +1177,9 @@ else()
     if(results MATCHES "#UNDEF#")
       message(FATAL_ERROR "the results show a text missing from the dictionaries")
     endif()
-    # The riders who finished show their race times, in increasing order
-    # down the table (the others are ranked where they stood: "Running").
+    # The riders on the winner's lap show their race times (over the line,
+    # or estimated when the player took the flag), in increasing order down
+    # the table; the lapped ones show their laps behind.
     string(REPLACE "text TXT_pos: " ";" rows "${results}")
     list(REMOVE_AT rows 0)
     set(lastTime -1)

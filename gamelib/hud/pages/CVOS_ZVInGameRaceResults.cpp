@@ -105,43 +105,64 @@ bool CVOS_ZVInGameRaceResults::RegisterObj(CKD_ZPlacedObj* object) {
   return CVOS_ZVResultBackground::RegisterObj(object);
 }
 
+namespace {
+
+// A rider the race has classified: over the line, finished by estimate
+// when the race ended, or brought to the end by simulated laps.
+bool Classified(const SKD_RaceTimeRecord& t) { return t.m_uFinished || t.m_uResultClosed || t.m_uOutOfTime; }
+
+}  // namespace
+
+SKD_ZOStandingRowData CVOS_ZVInGameRaceResults::RowOf(const IKD_HudRace& race, int32_t vehicle,
+                                                      const SKD_RaceTimeRecord& t,
+                                                      const SKD_RaceTimeRecord* leader) const {
+  SKD_ZOStandingRowData d;
+  d.position = t.m_iPosition;
+  if (const char16_t* name = race.GetRiderName(vehicle)) d.rider.SetString(name, true);
+  d.logoItem = LogoItemOf(race.GetRider(vehicle));
+  if (t.m_uResultFlags & (SKD_RaceTimeRecord::RETIRED | SKD_RaceTimeRecord::DISQUALIFIED)) {
+    d.didNotFinish = 1;
+  } else if (leader && leader != &t && t.m_iLaps < leader->m_iLaps) {
+    d.lapsBehind = leader->m_iLaps - t.m_iLaps;
+  } else if (!Classified(t)) {
+    d.stillRunning = 1;
+  } else {
+    d.time = t.m_fRaceTime;
+    if (leader && leader != &t && Classified(*leader))
+      d.gap = static_cast<float>(Hundredths(t.m_fRaceTime) - Hundredths(leader->m_fRaceTime)) / 100.0f;
+  }
+  return d;
+}
+
 void CVOS_ZVInGameRaceResults::Fill(const IKD_HudRace* race, int32_t playerVehicle) {
   int32_t playerRow = -1;
-  float playerTime = CKD_ZOTime::kNoTime;
   const int32_t count = race ? race->GetVehicleCount() : 0;
-  const SKD_RaceTimeRecord* leader = nullptr;
+  // The race's result, whatever was played back since the flag.
+  const int32_t first = count > 0 ? race->GetVehicleAtResultPosition(0) : -1;
+  const SKD_RaceTimeRecord* leader = first >= 0 ? race->GetResultTimes(first) : nullptr;
   for (int row = 0; row < kRows; ++row) {
-    // The race's result, whatever was played back since the flag.
     const int32_t v = row < count ? race->GetVehicleAtResultPosition(row) : -1;
     const SKD_RaceTimeRecord* t = v >= 0 ? race->GetResultTimes(v) : nullptr;
     if (!t) {
       ShowRow(row, nullptr);
       continue;
     }
-    SKD_ZOStandingRowData d;
-    if (row == 0) leader = t;
+    SKD_ZOStandingRowData d = RowOf(*race, v, *t, leader);
     d.position = row;
-    if (const char16_t* name = race->GetRiderName(v)) d.rider.SetString(name, true);
-    d.logoItem = LogoItemOf(race->GetRider(v));
-    if (t->m_uResultFlags & (SKD_RaceTimeRecord::RETIRED | SKD_RaceTimeRecord::DISQUALIFIED)) {
-      d.didNotFinish = 1;
-    } else if (leader && leader != t && t->m_iLaps < leader->m_iLaps) {
-      d.lapsBehind = leader->m_iLaps - t->m_iLaps;
-    } else if (!t->m_uFinished) {
-      d.stillRunning = 1;
-    } else {
-      d.time = t->m_fRaceTime;
-      if (leader && leader != t && leader->m_uFinished)
-        d.gap = static_cast<float>(Hundredths(t->m_fRaceTime) - Hundredths(leader->m_fRaceTime)) /
-                100.0f;
-    }
-    if (v == playerVehicle) {
-      playerRow = row;
-      playerTime = d.time;
-    }
+    if (v == playerVehicle) playerRow = row;
     ShowRow(row, &d);
   }
+  // The player's place and time, wherever he is in the field: the rows
+  // hold the first twenty.
+  const SKD_RaceTimeRecord* mine =
+      race && playerVehicle >= 0 && playerVehicle < count ? race->GetResultTimes(playerVehicle) : nullptr;
+  const int32_t place = mine && mine->m_iPosition >= 0 && mine->m_iPosition < count &&
+                                race->GetVehicleAtResultPosition(mine->m_iPosition) == playerVehicle
+                            ? mine->m_iPosition
+                            : -1;
+  const float time = place >= 0 ? RowOf(*race, playerVehicle, *mine, leader).time : CKD_ZOTime::kNoTime;
+  ShowPlayer(playerRow, time, CKD_ZOTime::kNoTime);
   // A finisher's place shows even without a time (laps behind, retired).
-  ShowPlayer(playerRow, playerTime, CKD_ZOTime::kNoTime);
-  if (playerRow >= 0) m_oPlayerPosition.SetNumber(playerRow + 1, 0, 99);
+  m_iPlayerPlace = place;
+  if (place >= 0) m_oPlayerPosition.SetNumber(place + 1, 0, 99);
 }

@@ -1,8 +1,11 @@
 // CVOS_ZVInGameRaceResults ("Menu\race_result."): the finishing order of
 // the race that just ended, over the paused track. Two sets of ten rows
 // ("MOV_row1" to "MOV_row20") show position, rider, the race time of the
-// winner and the gap of the others, laps behind or "DNF"; the player's
-// place and time stand apart ("TXT_player_pos", "MOV_player_time").
+// winner and the gap of the others, laps behind or "DNF"; a rider shows
+// "Running" only while the race has not closed his result (a rider still
+// out when the race ended has his estimated time). The player's place in
+// the whole field and his time stand apart ("TXT_player_pos",
+// "MOV_player_time").
 // Confirm goes on (to the podium when the player is on it), extra 1 to
 // the replay, extra 2 restarts: the game flow reads the PC buttons'
 // transitions. The rows are read from the HUD's race once, on opening.
@@ -16,6 +19,7 @@
 
 class CDB_Pilot;
 class IKD_HudRace;
+struct SKD_RaceTimeRecord;
 
 class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
  public:
@@ -44,6 +48,9 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   int32_t GetLogoCount() const { return m_iLogoCount; }
   // The player's row, -1 when the player is not in the table.
   int32_t GetPlayerRow() const { return m_iPlayerRow; }
+  // The player's place in the field (from 0, beyond the rows too), -1
+  // when he has none.
+  int32_t GetPlayerPlace() const { return m_iPlayerPlace; }
   float GetPlayerTime() const { return m_fPlayerTime; }
   CKD_ZOTime& PlayerTime(int which) { return which ? m_oPlayerTime2 : m_oPlayerTime; }
 
@@ -54,6 +61,10 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   void ShowRow(int row, const SKD_ZOStandingRowData* d);
   // The player's place (row, -1 none) and first and second times.
   void ShowPlayer(int32_t row, float time, float secondTime);
+  // The row of vehicle v with result t under the leader's result: a
+  // classified rider's time and gap, laps behind, "DNF", or still running.
+  SKD_ZOStandingRowData RowOf(const IKD_HudRace& race, int32_t v, const SKD_RaceTimeRecord& t,
+                              const SKD_RaceTimeRecord* leader) const;
 
  private:
   // Before the rows: they give their pictures back before the items go.
@@ -65,5 +76,6 @@ class CVOS_ZVInGameRaceResults : public CVOS_ZVResultBackground {
   CKD_ZOTime m_oPlayerTime{"MOV_player_time"};
   CKD_ZOTime m_oPlayerTime2{"MOV_player_time2"};
   int32_t m_iPlayerRow = -1;
+  int32_t m_iPlayerPlace = -1;
   float m_fPlayerTime = CKD_ZOTime::kNoTime;
 };

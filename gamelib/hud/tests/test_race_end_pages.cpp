@@ -159,6 +159,57 @@ TEST_F(RaceEndPages, APlayerWithoutAPlaceShowsMinusAndNoTime) {
   EXPECT_EQ(page->GetPlayerRow(), -1);
 }
 
+// The end of a quick race the player finished a lap down in last place:
+// two riders over the line before him, the rest of the field finished by
+// estimate when he took the flag (or brought to the end by simulated
+// laps when he retired). Every rider is classified with his time and gap;
+// only a result the race has not closed reads "Running"; the player's
+// place shows though it lies past the twenty rows.
+TEST_F(RaceEndPages, EveryRiderTheRaceClassifiedHasATimeAndThePlayerHisPlace) {
+  race.SetRiders(27);
+  for (int v = 0; v < 26; ++v) {
+    Finish(v, v, 3, 165.0f + static_cast<float>(v), v < 2);
+    race.times[v].m_uResultClosed = 1;
+  }
+  Finish(26, 26, 2, 196.4f);
+  race.times[26].m_uResultClosed = 1;
+  pageRace.human = 26;
+  auto* page = ViewOf<CVOS_ZVInGameRaceResults>(Open("Menu\\race_result.mwf"));
+  ASSERT_NE(page, nullptr);
+  const struct {
+    const char* what;
+    uint8_t finished, closed, outOfTime;
+    bool running;
+  } cases[] = {
+      {"over the line", 1, 1, 0, false},
+      {"finished by estimate", 0, 1, 0, false},
+      {"simulated to the end", 0, 0, 1, false},
+      {"still open", 0, 0, 0, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    SKD_RaceTimeRecord& third = race.times[2];
+    third.m_uFinished = k.finished;
+    third.m_uResultClosed = k.closed;
+    third.m_uOutOfTime = k.outOfTime;
+    page->Fill(&race, 26);
+    const SKD_ZOStandingRowData& d = page->RowData(2);
+    EXPECT_EQ(d.stillRunning != 0, k.running);
+    EXPECT_FLOAT_EQ(d.time, k.running ? CKD_ZOTime::kNoTime : 167.0f);
+    EXPECT_NEAR(d.gap, k.running ? CKD_ZOTime::kNoTime : 2.0f, 1e-4f);
+    for (int row = 3; row < CVOS_ZVInGameRaceResults::kRows; ++row) {
+      const SKD_ZOStandingRowData& r = page->RowData(row);
+      EXPECT_FALSE(r.stillRunning) << row;
+      EXPECT_FLOAT_EQ(r.time, 165.0f + static_cast<float>(row)) << row;
+      EXPECT_NEAR(r.gap, static_cast<float>(row), 1e-4f) << row;
+    }
+    EXPECT_EQ(page->GetPlayerRow(), -1);
+    EXPECT_EQ(page->GetPlayerPlace(), 26);
+    EXPECT_EQ(hudtest::HudFixture::Text(page->PlayerPosition()), u"27");
+    EXPECT_FLOAT_EQ(page->GetPlayerTime(), CKD_ZOTime::kNoTime) << "a lap down";
+  }
+}
+
 TEST_F(RaceEndPages, TheGridPresentationFollowsTheSceneAndSkipsOnlyAfterItsButton) {
   race.SetRiders(6);
   pageRace.human = 4;

@@ -45,5 +45,10 @@ int32_t GetPlayerSessionPosition(int32_t count, int32_t session) {
   }
   if (!ranking) return -1;
   const int32_t place = ranking->GetPosition(races->m_poPilot);
-  return place >= 0 && place < count ? place + 1 : -1;
+  if (place < 0 || place >= count) return -1;
+  // Before the player has a time the ranking holds the riders in the order
+  // they were entered: that is no place.
+  const CDB_RankingItem* entry = ranking->GetItem(static_cast<uint32_t>(place));
+  if (!entry || !(entry->HasTime() || entry->m_fTotalTime > -1.f || entry->m_uLaps > 0)) return -1;
+  return place + 1;
 }

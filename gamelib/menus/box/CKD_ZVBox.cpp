@@ -40,6 +40,7 @@ CKD_ZVBox::CKD_ZVBox(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   }
   for (eButton b : kBoxPluginOrder) AddPlugin(&m_aoButtons[b]);
   for (int i = 0; i < kTexts; ++i) m_aoTexts[i].SetName(kTextNames[i]);
+  m_aoTexts[kSlash].SetTakeMovieText(true);
 
   const int32_t mode = KD_BoxGameMode();
   const int32_t session = KD_BoxRaceSession();
@@ -76,8 +77,11 @@ void CKD_ZVBox::RefreshInfo() {
   const int32_t session = KD_BoxRaceSession();
   m_aoTexts[kSession].SetId("RACE_SESSION", static_cast<uint16_t>(GetRaceSessionTextColumn(session)));
   const int32_t riders = GetSessionRiderCount(session);
-  m_aoTexts[kLock1].SetNumber(GetPlayerSessionPosition(riders, session), 0, 0);
+  const int32_t place = GetPlayerSessionPosition(riders, session);
+  m_aoTexts[kLock1].SetNumber(place, 0, 0);
   m_aoTexts[kLock2].SetNumber(riders, 0, 0);
+  // No place, no line: "-1/27" or a place before any time says nothing.
+  for (eText t : {kLock1, kSlash, kLock2}) m_aoTexts[t].SetVisible(place > 0);
   IKD_BoxFlow* flow = IKD_BoxFlow::Instance();
   const int32_t weather = flow ? flow->GetRaceWeather() : 0;
   // A weather outside the four kinds shows the dictionary's missing mark.

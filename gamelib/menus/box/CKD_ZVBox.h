@@ -1,7 +1,8 @@
 // CKD_ZVBox ("Menu\box_champ."): the pit box of race weekends and
 // championships between sessions: race, track, engineer, bike set-up and
 // options, the session's name, the player's place and the riders it
-// counts, the weather and the marker of unread advice. The page decides
+// counts (the place line shows once the player has a time in the
+// session), the weather and the marker of unread advice. The page decides
 // when a press may pass: once "BTN_race" is accepted the box is being left
 // and every later press is refused; the end of "BTN_go" becomes the game
 // flow's start event. After the weekend's last session the race button
@@ -18,9 +19,11 @@ class CKD_ZVBox : public CVOS_ZView {
   // "BTN_engeneer" is the movie's own spelling: the flow's event.
   static constexpr const char* kButtonNames[kButtons] = {"BTN_race", "BTN_track", "BTN_engeneer", "BTN_bike_set",
                                                          "BTN_options"};
-  enum eText { kWeather = 0, kSession, kLock1, kLock2, kTexts };
+  // The place line: "TXT_lock_value1" (the player's place), the slash and
+  // "TXT_lock_value2" (the riders the session counts).
+  enum eText { kWeather = 0, kSession, kLock1, kLock2, kSlash, kTexts };
   static constexpr const char* kTextNames[kTexts] = {"TXT_weather", "TXT_session", "TXT_lock_value1",
-                                                     "TXT_lock_value2"};
+                                                     "TXT_lock_value2", "TXT_lock_slash"};
 
   explicit CKD_ZVBox(CKD_ZFlashFile* movie);
 

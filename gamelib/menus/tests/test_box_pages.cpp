@@ -455,8 +455,9 @@ TEST_F(BoxPages, TheInformationTextsFollowTheSession) {
     const std::string riders = std::to_string(c.riders);
     EXPECT_EQ(std::u16string(box->Text(CKD_ZVBox::kLock2).GetText()), std::u16string(riders.begin(), riders.end()))
         << c.session;
-    // Nobody has run the session yet: no place.
+    // Nobody has run the session yet: no place, and the line is hidden.
     EXPECT_EQ(std::u16string(box->Text(CKD_ZVBox::kLock1).GetText()), u"-1") << c.session;
+    EXPECT_FALSE(box->Text(CKD_ZVBox::kLock1).IsVisibleWish()) << c.session;
     EXPECT_TRUE(HasKey(box->Text(CKD_ZVBox::kWeather), "WEATHER_CONDITION", 2));
   }
   EXPECT_EQ(GetRaceSessionTextColumn(12), 10);
@@ -464,8 +465,44 @@ TEST_F(BoxPages, TheInformationTextsFollowTheSession) {
   EXPECT_EQ(GetPlayerSessionPosition(20, DB::QUALIFYING_1), -1);
 }
 
+// The weekend box shows the player's place only once he has a time in the
+// session: before that the ranking holds the riders in the order they were
+// entered, which put him "1/27" before anyone had ridden.
+TEST_F(BoxPages, ThePlayersPlaceShowsOnlyOnceHeHasATime) {
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(weekend, nullptr);
+  if (!weekend->HasSessions()) weekend->Prepare();
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  CDB_Ranking* practice = weekend->GetFreePracticeRanking(DB::FREE_PRACTICE_1);
+  ASSERT_NE(practice, nullptr);
+  ASSERT_GE(practice->GetCount(), 12);
+  ASSERT_GE(m_db->m_poPilots->GetCount(), 12u);
+  CDB_Pilot* const player = m_races->m_poPilot;
+  m_races->m_poPilot = m_db->m_poPilots->GetItem(0);
+  for (uint32_t i = 0; i < 12; ++i) {  // entered in order, the player first
+    practice->GetItem(i)->Reset();
+    practice->GetItem(i)->m_poPilot = m_db->m_poPilots->GetItem(i);
+  }
+  auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
+  ASSERT_NE(box, nullptr);
+  const CKD_ZVBox::eText line[] = {CKD_ZVBox::kLock1, CKD_ZVBox::kSlash, CKD_ZVBox::kLock2};
+  for (CKD_ZVBox::eText t : line) {
+    ASSERT_NE(box->Text(t).GetPlacedObj(), nullptr) << t;
+    EXPECT_FALSE(box->Text(t).GetPlacedObj()->IsVisible()) << t;
+  }
+  // Two riders ahead of him on time: he is third of twelve.
+  SwapRankingItems(practice->GetItem(0), practice->GetItem(2));
+  for (uint32_t i = 0; i < 3; ++i) practice->GetItem(i)->m_fBestLap = 90.0f + static_cast<float>(i);
+  Frame();
+  for (CKD_ZVBox::eText t : line) EXPECT_TRUE(box->Text(t).GetPlacedObj()->IsVisible()) << t;
+  EXPECT_EQ(std::u16string(box->Text(CKD_ZVBox::kLock1).GetText()), u"3");
+  EXPECT_EQ(std::u16string(box->Text(CKD_ZVBox::kLock2).GetText()), u"12");
+  m_races->m_poPilot = player;
+}
+
 // The box pages show no missing text ("#UNDEF#") before anything was
-// ridden: the weekend box's place reads "-1/<riders>".
+// ridden, and the weekend box no place.
 TEST_F(BoxPages, NoBoxPageShowsAMissingText) {
   for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
     Player().LoadTextDictionary(dictionary);
@@ -484,12 +521,7 @@ TEST_F(BoxPages, NoBoxPageShowsAMissingText) {
     VisibleTexts(Player().GetFlashFile(m_id)->GetDisplayList()->GetUpdateRoot(), &texts);
     EXPECT_FALSE(texts.empty());
     for (const std::u16string& t : texts) EXPECT_EQ(t.find(u"#UNDEF#"), std::u16string::npos) << pl::ToUtf8(t.c_str());
-    if (c.mode == DB::WEEKEND) {
-      const std::u16string place = u"-1/12";
-      std::u16string joined;
-      for (const std::u16string& t : texts) joined += t;
-      EXPECT_NE(joined.find(place), std::u16string::npos);
-    }
+    for (const std::u16string& t : texts) EXPECT_NE(t, u"-1");
   }
 }
 
@@ -973,6 +1005,38 @@ TEST_F(SetUpPages, TheSetUpOpensAdvancedOnTheBikeWithItsSixAreas) {
   setup = Open<CVOS_ZVBoxBikeSettings>("Menu\\box_assetto_advanced.mwf");
   ASSERT_NE(setup, nullptr);
   EXPECT_EQ(setup->DataButton().GetState(), CKD_ZOMultiStateObject::kDisabled);
+}
+
+// Every button of the set-up's bottom bar that the player can press says
+// what it does: the advice list (the container's first extra button) and
+// the set-up tips (each area's second) showed blank plates.
+TEST_F(SetUpPages, EveryBarButtonTheSetUpOffersSaysWhatItDoes) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  for (const char* movie : {"Menu\\box_assetto_basic.mwf", "Menu\\box_assetto_advanced.mwf"}) {
+    SCOPED_TRACE(movie);
+    auto* setup = Open<CVOS_ZVBoxBikeSettings>(movie);
+    ASSERT_NE(setup, nullptr);
+    std::vector<CVOS_ZView*> pages{setup};
+    for (int32_t a = KDBikeSetup::SUSPENSION; a <= KDBikeSetup::TYRES; ++a)
+      pages.push_back(TabPage<CVOS_ZVBoxBikeSettingsTab>(setup, a));
+    int offered = 0;
+    for (CVOS_ZView* page : pages) {
+      ASSERT_NE(page, nullptr);
+      for (int b = 0; b < CVOS_ZView::kPcButtons; ++b) {
+        CKD_ZOTextButton& button = page->PcButton(static_cast<CVOS_ZView::ePcButton>(b));
+        if (!button.IsEnabled() || !button.IsShown(false)) continue;
+        ++offered;
+        std::vector<std::u16string> texts;
+        VisibleTexts(button.GetPlacedObj()->GetFirstChild(), &texts);
+        std::u16string label;
+        for (const std::u16string& t : texts) label += t;
+        EXPECT_FALSE(label.empty()) << page->GetFlashFile()->GetFileName() << ": " << CVOS_ZView::kPcButtonNames[b];
+        EXPECT_EQ(label.find(u"#UNDEF#"), std::u16string::npos) << CVOS_ZView::kPcButtonNames[b];
+      }
+    }
+    EXPECT_GE(offered, 3 + 3 * 6);  // back and confirm everywhere, the advice, each area's tips
+  }
 }
 
 TEST_F(SetUpPages, AnAdvancedSliderShowsItsSettingAndOnlyAConfirmWritesIt) {

@@ -77,6 +77,8 @@
 #include "gamelib/menus/modes/CVOS_ZVTimeAttack.h"
 #include "gamelib/menus/modes/CVOS_ZVWeekEnd.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
+#include "gamelib/menus/widgets/CKD_ZOTime.h"
+#include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
 #include "libs/genericlib/IObject.h"
 #include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZDisplayList.h"
@@ -697,6 +699,56 @@ TEST_F(ModeScreens, TheLoadPageShowsTheSlotsAndAsksToLoadOnlyASavedOneOrToDelete
   CKD_SaveMngBase::SetMasterDataObject(master);
 }
 
+// The preview's fourth line: a weekend save keeps its session's weather, a
+// championship save none, so there the line gives the player's points under
+// a caption saying so, never a rider's name as a weather.
+TEST_F(ModeScreens, TheLoadPagesWeatherLineGivesAWeekendsWeatherAndAChampionshipsPoints) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  auto* progression = dynamic_cast<CKD_SaveMngSettWeekChamp*>(saves.GetSlotManager(1));
+  ASSERT_NE(nullptr, progression);
+  CKD_SaveObj* master = CKD_SaveMngBase::GetMasterDataObject();
+  CKD_SaveMngBase::SetMasterDataObject(m_db);
+  progression->CreateSlotObjects();
+  saves.SelectSlotManager(1);
+  CDB_Championship* championship = m_races->m_poChampionship;
+  ASSERT_NE(nullptr, championship);
+  ASSERT_NE(nullptr, m_races->m_poPilot);
+  ASSERT_TRUE(championship->Start());
+  for (CDB_Championship::SPilotPoints& entry : championship->m_aoStandings)
+    if (entry.m_poPilot == m_races->m_poPilot) entry.m_uPoints = 37;
+  ASSERT_EQ(37u, championship->GetPilotPoints(m_races->m_poPilot->m_oKey));
+
+  const struct {
+    uint16_t type;
+    const char* caption;
+  } cases[] = {{CVOS_ZVWeekEnd::kWeekendSlotType, "SAVED_GAME_WEATHER"}, {2, "SAVED_GAME_POINTS"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    progression->SelectSlot(c.type, 0);
+    ASSERT_TRUE(progression->SaveCurrentSlot());
+    progression->m_uOperation = CVOS_ZVTabChampLoadSave::kLoad;
+    auto* page = OpenContainer<CVOS_ZVTabChampLoadSave>("Menu\\we_select.mwf");
+    ASSERT_NE(nullptr, page);
+    ASSERT_EQ(c.type, page->GetSlotType());
+    ASSERT_TRUE(FramesUntil([&] { return page->GetShownSlot() == 0; }));
+    ASSERT_NE(nullptr, page->Text(CVOS_ZVTabChampLoadSave::kWeatherCaption).GetPlacedObj());
+    EXPECT_EQ(CKD_ZID(c.caption).Get(), page->Text(CVOS_ZVTabChampLoadSave::kWeatherCaption).GetKey());
+    const CVOS_ZOText& value = page->Text(CVOS_ZVTabChampLoadSave::kWeather);
+    if (c.type == CVOS_ZVWeekEnd::kWeekendSlotType) {
+      EXPECT_EQ(CKD_ZID("WEATHER_CONDITION").Get(), value.GetKey());
+    } else {
+      ASSERT_NE(nullptr, value.GetText());
+      EXPECT_EQ(u"37", std::u16string(value.GetText()));
+    }
+  }
+  championship->Reset();
+  Player().UnloadAll();
+  Frame();
+  progression->FreeSlotObjects();
+  CKD_SaveMngBase::SetMasterDataObject(master);
+}
+
 int32_t g_requestedSession = 0;
 
 TEST_F(ModeScreens, TheSessionsPageOffersOnlyLaterSessionsAndChangesThroughTheFlow) {
@@ -946,6 +998,34 @@ TEST_F(ModeScreens, EveryValueOfTheTimeAttacksTrackTabHasItsCaption) {
     const std::u16string caption = CaptionOf(page->GetFlashFile(), values[i], values);
     EXPECT_FALSE(caption.empty()) << CVOS_ZVTabTrackSel::kInfoNames[i] << " has no caption";
     EXPECT_EQ(std::u16string::npos, caption.find(u"#UNDEF#")) << CVOS_ZVTabTrackSel::kInfoNames[i];
+  }
+}
+
+// A count of one lap reads in the singular wherever a lap count is written
+// into a text: the race distance's laps ("1 laps" on a short race) and a
+// lapped rider's laps behind.
+TEST_F(ModeScreens, ALapCountOfOneReadsInTheSingular) {
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  const struct {
+    int fullLaps, percent;
+    const char16_t* text;
+  } distances[] = {{21, 5, u"1 lap"}, {21, 10, u"2 laps"}, {10, 100, u"10 laps"}};
+  for (const auto& d : distances) {
+    CKD_ZOLapLabelSwitch distance("BTN_dx", "BTN_sx", "TXT_op_value", "TXT_laps");
+    distance.SetFullLaps(d.fullLaps);
+    distance.SetKeyRange("LAPS_SWITCH", 20, d.percent, false, 5, 100, 5);
+    ASSERT_TRUE(distance.LapText().IsLiteral());
+    EXPECT_EQ(std::u16string(d.text), std::u16string(distance.LapText().GetText())) << d.percent;
+  }
+  const struct {
+    int laps;
+    const char16_t* text;
+  } behind[] = {{1, u"+1 lap"}, {2, u"+2 laps"}, {-1, u"-1 lap"}};
+  for (const auto& b : behind) {
+    CKD_ZTextEntry text;
+    SetLapsDelay(text, b.laps);
+    ASSERT_TRUE(text.IsLiteral());
+    EXPECT_EQ(std::u16string(b.text), std::u16string(text.GetText())) << b.laps;
   }
 }
 

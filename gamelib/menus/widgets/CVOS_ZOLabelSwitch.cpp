@@ -194,7 +194,10 @@ void CKD_ZOLapLabelSwitch::UpdateText() {
   m_iLastLaps = laps;
   const uint32_t key = CKD_ZID("LAPS_SWITCH").Get();
   const char16_t* before = CKD_ZTextDictionarySet::CurrentText(key, 0);
-  const char16_t* after = CKD_ZTextDictionarySet::CurrentText(key, 1);
+  // One lap takes the singular where the dictionary has it.
+  const CKD_ZTextDictionarySet* texts = CKD_ZTextDictionarySet::Current();
+  const unsigned unit = laps == 1 && texts && texts->HasText(key, 2) ? 2 : 1;
+  const char16_t* after = CKD_ZTextDictionarySet::CurrentText(key, unit);
   char16_t buffer[256];
   GenericLib::KD_swprintf(buffer, 256, u"%s%u%s", before ? before : u"", static_cast<unsigned>(laps),
                           after ? after : u"");

@@ -73,7 +73,8 @@ class CKD_ZOBrakingPowerLabelSwitch : public CVOS_ZOLabelSwitch {
 };
 
 // The race distance, 5 % to 100 % in steps of 5, with the lap count it
-// gives on the current race's track (10 laps without one).
+// gives on the current race's track (10 laps without one): "LAPS_SWITCH"
+// column 0, the count and column 1, or column 2 (the singular) for one lap.
 class CKD_ZOLapLabelSwitch : public CVOS_ZOLabelSwitch {
  public:
   CKD_ZOLapLabelSwitch(const char* rightArrow, const char* leftArrow, const char* valueText, const char* lapText);

@@ -35,6 +35,12 @@ CKD_ZVOLLobbyBase::CKD_ZVOLLobbyBase(CKD_ZFlashFile* movie, ONLINE::OnlineManage
       m_oNickTitle("TXT_nick_title", "OL_NICK_TITLE", 0),
       m_oWarning("TXT_warning", "OL_TEAM_CH_WARNING", 0),
       m_oRemainingTime("MOV_rem_time") {
+  // The pictures of the players' rows and of the team selector.
+  if (movie) {
+    movie->AddTextureLibrary("Online.lib", true);
+    movie->AddTextureLibrary("IconsBikeName.lib", true);
+    movie->AddTextureLibrary("IconsTeam_mp.lib", true);
+  }
   static const char* const kTexts[3] = {"TXT_num", "TXT_rname", "TXT_status"};
   static const char* const kImages[4] = {"IMG_ready", "IMG_mic", "IMG_logo_bike", "IMG_team"};
   for (int c = 0; c < 3; ++c) m_oTable.SetTextName(c, kTexts[c]);

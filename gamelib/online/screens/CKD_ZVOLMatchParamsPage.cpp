@@ -218,7 +218,11 @@ void CKD_ZVOLMatchParamsPage::RefreshRows() {
   const int firstRow = m_iFirst == 0 ? 1 : 0;
   for (int r = 0; r < kRows; ++r) {
     ZTK_LabelSwitch& chooser = m_aoSwitches[r];
-    if (r < firstRow || r > last) {
+    // A row without an option hides its value's clip too: its arrows and
+    // text are objects of their own beside the row's button.
+    const bool shown = r >= firstRow && r <= last;
+    m_aoClips[r].GetInterface().SetVisible(shown);
+    if (!shown) {
       m_aoRows[r].ResetStates();
       m_aiRowOption[r] = -1;
       continue;

@@ -63,13 +63,20 @@
 #include "gamelib/online/screens/OnlineViewFactory.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZCharacter.h"
+#include "libs/plyxplayer/ZCharacterMng.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMesh.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZShape.h"
+#include "libs/plyxplayer/ZShapeRecord.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -2031,6 +2038,163 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
   CKD_OLBaseViewHelper* helper = m_peer->manager->GetViewHelper();
   ASSERT_NE(helper->GetWaitMovie(), nullptr);
   EXPECT_NE(helper->GetWaitView()->PcButton(CVOS_ZView::kBack).GetPlacedObj(), nullptr);
+  g_pagesManager = nullptr;
+}
+
+// The screen rectangles of the shapes and text boxes an object and
+// everything under it show, as they stand now; hidden objects and what they
+// hold show nothing.
+struct ShownBox {
+  float x0, y0, x1, y1;
+  bool Meets(const ShownBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+void ShownBoxes(CKD_ZPlacedObj* o, bool siblings, std::vector<ShownBox>* out) {
+  for (; o; o = siblings ? o->GetNextSibling() : nullptr) {
+    if (!o->IsVisible()) continue;
+    CKD_ZCharacter* c = o->GetCharacter();
+    float b[4] = {0, 0, 0, 0};
+    bool drawn = false;
+    if (c && c->GetType() == kCharShape) {
+      std::copy_n(static_cast<CKD_ZShape*>(c)->GetBounds(), 4, b);
+      drawn = true;
+    } else if (c && c->GetType() == kCharEditText) {
+      const SKD_ZTextBox& t = static_cast<CKD_ZEditText*>(c)->GetBox();
+      b[0] = t.x0, b[1] = t.y0, b[2] = t.x1, b[3] = t.y1;
+      drawn = true;
+    }
+    if (drawn) {
+      o->UpdateWorldMatrix();
+      const ORV::GMatrix& m = o->GetWorldMatrix();
+      ShownBox box{1e9f, 1e9f, -1e9f, -1e9f};
+      for (int k = 0; k < 4; ++k) {
+        const float x = b[(k & 1) ? 2 : 0], y = b[(k & 2) ? 3 : 1];
+        const float sx = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0], sy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+        box = {std::min(box.x0, sx), std::min(box.y0, sy), std::max(box.x1, sx), std::max(box.y1, sy)};
+      }
+      out->push_back(box);
+    }
+    ShownBoxes(o->GetFirstChild(), true, out);
+  }
+}
+
+// The create page as a player sees it at each step of its list: the row
+// the scroll has moved past stays out of view (never over the title), the
+// rows of options lie on the page below the title, and a row past the
+// last option shows nothing, neither its button nor its value's arrows.
+TEST_F(OnlineGamePages, TheCreatePagesRowsShowOnlyTheirOptionsBelowTheTitle) {
+  g_pagesManager = m_peer->manager.get();
+  for (DB::EKD_GameMode mode : {DB::ONLINE_QUICKRACE, DB::ONLINE_CHAMPIONSHIP}) {
+    SCOPED_TRACE(mode);
+    m_db->SetGameMode(mode);
+    const int id = Player().Load("Menu\\mp_free_creates.mwf", 0, &MakeWithPeer<CKD_ZVOLCreateMatchParams>, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    Frame();
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    auto* page = dynamic_cast<CKD_ZVOLCreateMatchParams*>(movie->GetView());
+    ASSERT_NE(page, nullptr);
+    CKD_ZDisplayList* list = movie->GetDisplayList();
+    std::vector<ShownBox> title;
+    ShownBoxes(list->FindByName("TXT_title"), false, &title);
+    ASSERT_EQ(title.size(), 1u);
+    for (int first = 0; first < page->GetOptionCount(); ++first) {
+      if (first > 0) {
+        ASSERT_TRUE(page->ScrollBy(1));
+      }
+      Frame();
+      for (int r = 0; r < CKD_ZVOLMatchParamsPage::kRows; ++r) {
+        SCOPED_TRACE(testing::Message() << "first " << first << ", row " << r);
+        const std::string button = "BTN_option" + std::to_string(r), clip = "MC_option" + std::to_string(r);
+        std::vector<ShownBox> shown;
+        for (CKD_ZPlacedObj* o = list->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+          const std::string name = o->GetName();
+          if (name == clip || name == button || name.rfind(button + "_", 0) == 0) ShownBoxes(o, false, &shown);
+        }
+        if (page->GetRowOption(r) < 0) {
+          EXPECT_TRUE(shown.empty()) << "a row without an option shows " << shown.size() << " things";
+          continue;
+        }
+        ASSERT_FALSE(shown.empty());
+        for (const ShownBox& box : shown) {
+          EXPECT_FALSE(box.Meets(title[0])) << "over the title: " << box.x0 << "," << box.y0 << " to " << box.x1
+                                            << "," << box.y1;
+          // Row 0 holds the option the scroll would slide in: out of view.
+          if (r == 0) {
+            EXPECT_LE(box.y1, 0.0f) << "in view";
+          } else {
+            EXPECT_TRUE(box.y0 >= 0.0f && box.y1 <= 720.0f) << "off the page at " << box.y0;
+          }
+        }
+      }
+    }
+    Player().Unload(id);
+    Frame();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
+// The team icons (and the standings' arrows) of the online pages are
+// pictures the tables change: a shape of one colour would keep showing its
+// colour whatever the row's model says. A row's picture is the shape the
+// movie exports under the picture's name (a table's rows make it when they
+// show) or places under that name.
+TEST_F(OnlineGamePages, TheTeamIconsArePicturesThePagesChange) {
+  g_pagesManager = m_peer->manager.get();
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  const struct {
+    const char* movie;
+    ZViewFactory factory;
+    std::vector<const char*> pictures;
+  } cases[] = {
+      {"Menu\\mp_stats_champ_result.mwf", &MakeWithPeer<ZVOLChampResults>, {"IMG_team", "IMG_icona_freccia"}},
+      {"Menu\\mp_stats_champ_team_result.mwf", &MakeWithPeer<ZVOLChampResultAfterRace>,
+       {"IMG_team", "IMG_icona_freccia"}},
+      {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>, {"IMG_team"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    const int id = Player().Load(c.movie, 0, c.factory, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    Frame();
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    CKD_ZCharacterMng* characters = movie->GetCharacterMng();
+    ASSERT_NE(characters, nullptr);
+    for (const char* name : c.pictures) {
+      std::vector<CKD_ZCharacter*> found;
+      for (uint16_t character = 1; character < 1024; ++character) {
+        const char* exported = characters->GetExportAssets().GetName(character);
+        if (exported && ZEqualNoCase(exported, name)) found.push_back(characters->FindCharacter(character));
+      }
+      std::function<void(CKD_ZPlacedObj*)> collect = [&](CKD_ZPlacedObj* o) {
+        for (; o; o = o->GetNextSibling()) {
+          if (ZEqualNoCase(o->GetName(), name)) found.push_back(o->GetCharacter());
+          collect(o->GetFirstChild());
+        }
+      };
+      collect(movie->GetDisplayList()->GetUpdateRoot());
+      EXPECT_FALSE(found.empty()) << name;
+      for (CKD_ZCharacter* character : found) {
+        const bool shape = character && character->GetType() == kCharShape;
+        EXPECT_TRUE(shape) << name;
+        // Before its first placing a shape has its fill styles; placed, the
+        // meshes they became.
+        const auto* drawn = shape ? static_cast<CKD_ZShape*>(character) : nullptr;
+        bool picture = false;
+        if (drawn && drawn->GetFillMeshCount() > 0) {
+          picture = drawn->GetFillMesh(0).pictureFill;
+        } else if (drawn) {
+          const SKD_ZFillStyle* fill = drawn->GetFillStyle(1);
+          picture = fill && fill->IsBitmap();
+        }
+        EXPECT_TRUE(picture) << name << " is not a picture";
+      }
+    }
+    Player().Unload(id);
+    Frame();
+    Frame();
+  }
   g_pagesManager = nullptr;
 }
 

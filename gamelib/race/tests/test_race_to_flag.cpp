@@ -96,8 +96,9 @@ class RaceToTheFlag : public RaceSampleData {
     int f = 0;
     for (; f < frames && m_race->GetRaceState() != CAbsRace::STATE_FINISHED; ++f) {
       m_race->SetAwaitedTrigger();
-      // The human entry rides on the race's autopilot from the green light.
-      if (human && m_race->GetRaceState() == CAbsRace::STATE_RACING &&
+      // The human entry rides on the race's autopilot from the green light
+      // (or from m_fAutopilotFrom on the race clock).
+      if (human && m_race->GetRaceState() == CAbsRace::STATE_RACING && m_race->GetRaceClock() >= m_fAutopilotFrom &&
           !m_race->GetHumanVehicle(0)->Physics()->IsAI())
         m_race->SetAutopilot(true);
       m_race->UpdateFrame(m_fFrame, m_fFrame);
@@ -115,6 +116,9 @@ class RaceToTheFlag : public RaceSampleData {
   NoActions m_input;
   CAbsRace* m_race = nullptr;
   float m_fFrame = 1.0f / 60.0f;  // the frame time Run steps the race by
+  // The race clock from which the human entry rides on the autopilot;
+  // before it he sits on the grid without touching a control.
+  float m_fAutopilotFrom = 0.0f;
   void RecordsTheLap();
 };
 
@@ -215,6 +219,53 @@ TEST_F(RaceToTheFlag, TwentySevenBikesRaceUntilTheHumanTakesTheFlag) {
   }
   std::sort(places.begin(), places.end());
   for (int i = 0; i < 27; ++i) EXPECT_EQ(places[static_cast<size_t>(i)], i);
+}
+
+// A slow player: he sits on the grid while the field rides its first lap,
+// then rides. The winner's flag marks every rider to finish at his next
+// line: the player takes it there a lap down, and his finish, not a
+// computer rider's, ends the race. The riders still out are finished by
+// estimate as the quick race ends, so every rider has a place and a time,
+// the riders of the lead lap ahead of the player.
+TEST_F(RaceToTheFlag, APlayerALapDownTakesTheFlagAtHisNextLineWithTheFieldClassified) {
+  m_fAutopilotFrom = 45.0f;
+  const RaceResult a = Run(5, 3, true, 600.0f);
+  ASSERT_EQ(a.state, CAbsRace::STATE_FINISHED);
+  ASSERT_EQ(a.records.size(), 6u);
+  const int me = m_race->GetHumanVData(0)->m_iIndex;
+  const SKD_RaceTimeRecord& mine = a.records[static_cast<size_t>(me)];
+  EXPECT_TRUE(mine.m_uFinished);
+  EXPECT_EQ(mine.m_iLaps, 2);
+  EXPECT_EQ(mine.m_iPosition, 5);
+  // The winner's finish came first; the player's was the last thing the
+  // race heard before its end.
+  std::vector<int32_t> finishes;
+  for (const auto& n : a.notes)
+    if (n.first == CAbsRace::NOTIFY_VEHICLE_FINISHED) finishes.push_back(n.second);
+  ASSERT_FALSE(finishes.empty());
+  EXPECT_NE(finishes.front(), me);
+  EXPECT_EQ(finishes.back(), me);
+  ASSERT_GE(a.notes.size(), 3u);
+  EXPECT_EQ(a.notes[a.notes.size() - 3], std::make_pair(static_cast<int32_t>(CAbsRace::NOTIFY_VEHICLE_FINISHED), me));
+  std::vector<int> places;
+  for (size_t i = 0; i < a.records.size(); ++i) {
+    const SKD_RaceTimeRecord& t = a.records[i];
+    places.push_back(t.m_iPosition);
+    EXPECT_TRUE(t.m_uFinished || t.m_uResultClosed) << i;
+    EXPECT_FALSE(t.m_uResultFlags & SKD_RaceTimeRecord::RETIRED) << i;
+    if (static_cast<int>(i) == me) continue;
+    EXPECT_EQ(t.m_iLaps, 3) << i;
+    EXPECT_GT(t.m_fRaceTime, 0.0f) << i;
+  }
+  std::sort(places.begin(), places.end());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(places[static_cast<size_t>(i)], i);
+  // The quick race's result: a total time for every rider.
+  const CDB_Ranking* ranking = m_db->m_poRaceMng->m_poQuickRace->GetRanking();
+  ASSERT_NE(ranking, nullptr);
+  for (uint32_t i = 0; i < 6; ++i) {
+    ASSERT_NE(ranking->GetItem(i), nullptr) << i;
+    EXPECT_GT(ranking->GetItem(i)->m_fTotalTime, 0.0f) << i;
+  }
 }
 
 TEST_F(RaceToTheFlag, StandingsNeighboursAndTheirSnapshot) {

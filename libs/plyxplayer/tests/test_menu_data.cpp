@@ -2,7 +2,8 @@
 // hold every text the database names (each written, none a placeholder made
 // from its key), the default font draws the letters of
 // the game's languages, the pages hold no text the player never draws nor
-// a bottom bar whose buttons cover each other, and
+// a bottom bar whose buttons cover each other, they caption the values
+// they show, every challenge's help fits the fields that show it, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
 // snapshot and the update side's passes on a scripted timeline.
@@ -18,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/runtime/InputManager.h"
@@ -28,6 +30,7 @@
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZGfxText.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZFont.h"
@@ -36,6 +39,7 @@
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZMenuInputSource.h"
 #include "libs/plyxplayer/ZTextDictionary.h"
+#include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/tests/FontTestSupport.h"
 #include "pl/gfx/input.h"
@@ -162,6 +166,64 @@ TEST_F(MenuData, TheDefaultFontDrawsLatinAndCyrillicLetters) {
   font->Release();
 }
 
+// The challenges' and lessons' help, laid out in the game's fonts in every
+// field that shows it, fits the field's box: the layout runs what the box
+// has no room for on past its edges (the briefing's help was cut at 4:3).
+TEST_F(MenuData, EveryChallengesHelpFitsTheFieldsThatShowIt) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  auto helps = [](const char* database) {
+    std::ifstream in(std::string(PLYX_DATA_SOURCE) + "Data/" + database, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex help(R"re(<MainHelp entry="([^"]+)" row="(\d+)"/>)re");
+    std::vector<std::pair<std::string, int>> found;
+    for (std::sregex_iterator m(text.begin(), text.end(), help), end; m != end; ++m)
+      found.emplace_back((*m)[1], std::stoi((*m)[2]));
+    return found;
+  };
+  const auto challenges = helps("DB_Challenges.xml"), lessons = helps("DB_Tutorial.xml");
+  ASSERT_GE(challenges.size(), 3u);
+  ASSERT_GE(lessons.size(), 2u);
+  auto both = challenges;
+  both.insert(both.end(), lessons.begin(), lessons.end());
+  const struct {
+    const char* page;
+    const char* field;
+    const std::vector<std::pair<std::string, int>>& texts;
+  } fields[] = {{"loading_ch_race", "TXT_titlehelp", both},
+                {"loading_exit_ch", "TXT_info", both},
+                {"challenge_sel_test", "TXT_info", challenges},
+                {"tutorial_sel_test", "TXT_info", lessons}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.page);
+    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + f.page + ".mwf";
+    std::ifstream in(page, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CKD_ZFlashFile movie(&Player(), 1);
+    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    movie.Frame(1.0f / 30.0f);
+    CKD_ZPlacedObj* shown = movie.GetDisplayList()->FindByName(f.field);
+    ASSERT_NE(nullptr, shown);
+    auto* field = dynamic_cast<CKD_ZEditText*>(shown->GetCharacter());
+    ASSERT_NE(nullptr, field);
+    CKD_ZTextEntry entry;
+    shown->BindTextEntry(&entry);
+    for (const auto& [key, row] : f.texts) {
+      const char16_t* text = CKD_ZTextDictionarySet::CurrentText(CKD_ZID::Compute(key.c_str()), row);
+      entry.SetString(text, true);
+      field->UpdateText(shown);
+      auto* laidOut = dynamic_cast<CKD_ZGfxLaidOutText*>(shown->GetGfxText());
+      ASSERT_NE(nullptr, laidOut) << key;
+      EXPECT_GT(laidOut->GetGlyphCount(), 20) << key;
+      EXPECT_FALSE(laidOut->IsOverflowing()) << key << " runs past " << f.field << " in " << laidOut->GetLineCount()
+                                             << " lines";
+    }
+    shown->BindTextEntry(nullptr);
+  }
+}
+
 // Static texts (DefineText) keep their records for measurement and focus
 // geometry but are never drawn: a label a page shows must be a field.
 // Walks every record of the built pages, sprites' timelines included.
@@ -279,41 +341,64 @@ TEST_F(MenuPages, NoBarButtonCoversAnother) {
   }
 }
 
-// The saved-games page (weekend and championship slots) shows the focused
-// slot's values each beside a caption that names it: a text field of its
-// own key on the value's line, to its left.
-TEST_F(MenuPages, TheSavedGamesPageCaptionsEachValue) {
-  const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/we_select.mwf";
-  std::ifstream in(page, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CKD_ZFlashFile movie(&Player(), 1);
-  ASSERT_TRUE(movie.OpenFromMemory("we_select.mwf", bytes.data(), static_cast<uint32_t>(bytes.size())));
-  movie.Frame(1.0f / 30.0f);
+// The pages that show a record's values name each beside it (a player saw
+// bare numbers and names): a text field of its own key on the value's
+// line, to its left (named where the page changes it: the weather line of
+// a championship slot gives the points). The saved games (weekend and
+// championship slots), the team, rider and track tabs, the rider's card,
+// the challenge and tutorial pages and the saved bike set-ups.
+TEST_F(MenuPages, ThePagesCaptionEachValue) {
+  const struct {
+    const char* page;
+    std::vector<const char*> values;
+  } pages[] = {
+      {"we_select",
+       {"TXT_date", "TXT_time", "TXT_track", "TXT_event_date", "TXT_team", "TXT_rider", "TXT_weather", "TXT_session"}},
+      {"team_sel", {"TXT_teamname", "TXT_namemoto", "TXT_bengine", "TXT_bpower", "TXT_btorque", "TXT_bweight",
+                    "TXT_rider1"}},
+      {"rider_sel",
+       {"TXT_rnumber", "TXT_rborn", "TXT_rnation", "TXT_rchampion", "TXT_rrace", "TXT_rwins", "TXT_rpoles"}},
+      {"track_sel", {"TXT_tnation", "TXT_tlength", "TXT_rname", "TXT_rbike", "TXT_rtime", "TXT_ryear"}},
+      {"rider_view", {"TXT_rborn", "TXT_rnation", "TXT_team_sel", "TXT_bike_sel", "TXT_rchampion", "TXT_rrace",
+                      "TXT_rwins", "TXT_rpoles"}},
+      {"challenge_sel_test", {"TXT_track", "TXT_rider"}},
+      {"tutorial_sel_test", {"TXT_track", "TXT_raider"}},
+      {"box_assetto_salva", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+      {"box_assetto_carica", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+      {"box_assetto_elimina", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+  };
   struct SField {
     std::string name;
     uint32_t key;
     float x0, y0, x1, y1;
   };
-  std::vector<SField> fields;
-  for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
-    auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
-    if (!text) continue;
-    const ORV::GVector3 at = o->GetMatrix().GetTranslation();
-    const SKD_ZTextBox& box = text->GetBox();
-    fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0, at.x + box.x1,
-                      at.y + box.y1});
-  }
   const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
-  for (const char* value : {"TXT_date", "TXT_time", "TXT_track", "TXT_event_date", "TXT_team", "TXT_rider",
-                            "TXT_weather", "TXT_session"}) {
-    const auto shown = std::find_if(fields.begin(), fields.end(), [&](const SField& f) { return f.name == value; });
-    ASSERT_NE(shown, fields.end()) << value;
-    const float middle = (shown->y0 + shown->y1) / 2.0f;
-    const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
-      return f.name.empty() && f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle &&
-             middle <= f.y1;
-    });
-    EXPECT_TRUE(captioned) << value << " has no caption on its line";
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + p.page + ".mwf";
+    std::ifstream in(page, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CKD_ZFlashFile movie(&Player(), 1);
+    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    movie.Frame(1.0f / 30.0f);
+    std::vector<SField> fields;
+    for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+      auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
+      if (!text) continue;
+      const ORV::GVector3 at = o->GetMatrix().GetTranslation();
+      const SKD_ZTextBox& box = text->GetBox();
+      fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0,
+                        at.x + box.x1, at.y + box.y1});
+    }
+    for (const char* value : p.values) {
+      const auto shown = std::find_if(fields.begin(), fields.end(), [&](const SField& f) { return f.name == value; });
+      ASSERT_NE(shown, fields.end()) << value;
+      const float middle = (shown->y0 + shown->y1) / 2.0f;
+      const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
+        return f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle && middle <= f.y1;
+      });
+      EXPECT_TRUE(captioned) << value << " has no caption on its line";
+    }
   }
 }
 

@@ -51,6 +51,13 @@ struct InputState {
   // pressed once, and two taps read as two presses (PublishControl).
   uint8_t keyTaps[kInputKeyCount]{};
   uint8_t buttonTaps[8]{};
+  // The keys of those presses in the order they came: a snapshot shows one
+  // at a time (the first), so presses of several keys between two frames
+  // (Down, Down, Return on a menu at a low frame rate) reach the reader in
+  // their order, never all at once.
+  static constexpr int kTapOrder = 64;
+  uint16_t tapOrder[kTapOrder]{};
+  int tapOrderCount = 0;
   int32_t moveX = 0, moveY = 0, moveZ = 0;
   // Published by SnapshotInput; a read takes the taps the snapshot showed
   // (a press that comes after the snapshot waits for the next).
@@ -276,6 +283,15 @@ void AddTap(uint8_t& taps) {
   if (taps < 15) ++taps;
 }
 
+void AddKeyTap(InputState& s, int code) {
+  if (s.keyTaps[code] >= 15 || s.tapOrderCount >= InputState::kTapOrder) return;
+  ++s.keyTaps[code];
+  s.tapOrder[s.tapOrderCount++] = static_cast<uint16_t>(code);
+}
+
+// The key whose press a snapshot may show: the first still waiting.
+int FirstKeyTap(const InputState& s) { return s.tapOrderCount > 0 ? s.tapOrder[0] : -1; }
+
 // The state a snapshot shows of one key or button. A press not yet shown
 // reads pressed; when the reader saw the control down in its last read,
 // the snapshot first shows it up, so the next press is a new press to the
@@ -309,7 +325,7 @@ void ObserveInputEvent(const SDL_Event& e) {
       if (code >= 0) {
         s.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
         // The window system's repeats of a held key are no new press.
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) AddTap(s.keyTaps[code]);
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) AddKeyTap(s, code);
       }
       break;
     }
@@ -338,6 +354,7 @@ void ObserveInputEvent(const SDL_Event& e) {
         std::memset(s.buttons, 0, sizeof s.buttons);
         std::memset(s.keyTaps, 0, sizeof s.keyTaps);
         std::memset(s.buttonTaps, 0, sizeof s.buttonTaps);
+        s.tapOrderCount = 0;
       }
       break;
     default:
@@ -362,6 +379,7 @@ bool StartInput(std::string* error) {
   std::memset(s.buttons, 0, sizeof s.buttons);
   std::memset(s.keyTaps, 0, sizeof s.keyTaps);
   std::memset(s.buttonTaps, 0, sizeof s.buttonTaps);
+  s.tapOrderCount = 0;
   s.moveX = s.moveY = s.moveZ = 0;
   std::memset(s.publishedKeys, 0, sizeof s.publishedKeys);
   std::memset(s.publishedKeyTaps, 0, sizeof s.publishedKeyTaps);
@@ -410,8 +428,14 @@ void SnapshotInput() {
     ReadPads(s);
     SendMotors(s);
   }
-  for (int code = 0; code < kInputKeyCount; ++code)
-    s.publishedKeys[code] = PublishControl(s.keys[code], s.keyTaps[code], s.keysRead[code], &s.publishedKeyTaps[code]);
+  // A key with a press waiting behind another key's reads up until its turn.
+  const int first = FirstKeyTap(s);
+  for (int code = 0; code < kInputKeyCount; ++code) {
+    const bool waits = s.keyTaps[code] && code != first;
+    s.publishedKeys[code] =
+        waits ? 0 : PublishControl(s.keys[code], s.keyTaps[code], s.keysRead[code], &s.publishedKeyTaps[code]);
+    if (waits) s.publishedKeyTaps[code] = false;
+  }
   for (int b = 0; b < 8; ++b)
     s.publishedMouse.buttons[b] = PublishControl(s.buttons[b], s.buttonTaps[b], s.buttonsRead[b], &s.publishedButtonTaps[b]);
   s.publishedMouse.x += s.moveX;
@@ -434,8 +458,14 @@ bool ReadInputKeys(uint8_t keys[kInputKeyCount]) {
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.starts) return false;
   std::memcpy(keys, s.publishedKeys, kInputKeyCount);
+  const int first = FirstKeyTap(s);
+  const bool firstTaken = first >= 0 && s.publishedKeyTaps[first] && s.keyTaps[first];
   for (int code = 0; code < kInputKeyCount; ++code)
     TakeControl(s.publishedKeys[code], s.keyTaps[code], s.keysRead[code], s.publishedKeyTaps[code]);
+  if (firstTaken) {
+    --s.tapOrderCount;
+    std::memmove(s.tapOrder, s.tapOrder + 1, sizeof s.tapOrder[0] * static_cast<size_t>(s.tapOrderCount));
+  }
   return true;
 }
 

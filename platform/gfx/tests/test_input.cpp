@@ -186,6 +186,57 @@ TEST_F(InputLayer, EveryTapBetweenTwoReadsIsAPressOfItsOwn) {
   EXPECT_EQ(frames(1), ".");
 }
 
+// Presses of several keys between two frames (Down, Down, Return on a menu
+// at a low frame rate, a held throttle beside them) reach the reader one
+// press a frame in the order they came: the Return must act on the row the
+// two Downs led to, never before them. A key held all along stays held.
+TEST_F(InputLayer, TapsOfSeveralKeysBetweenTwoReadsComeInTheirOrder) {
+  auto code = [](const char* name) {
+    for (int c = 0; c < kInputKeyCount; ++c)
+      if (InputKeyName(c) && std::string(InputKeyName(c)) == name) return c;
+    return -1;
+  };
+  const int down = code("DOWN"), ret = code("RETURN"), esc = code("ESCAPE"), up = code("UP");
+  ASSERT_TRUE(down >= 0 && ret >= 0 && esc >= 0 && up >= 0);
+  uint8_t keys[kInputKeyCount];
+  ASSERT_TRUE(PumpUntil([&] { return ReadInputKeys(keys) && keys[down] == 0 && keys[ret] == 0; }));
+  auto frames = [&](int count) {
+    InputEvent e;
+    while (PollEvent(&e)) {
+    }
+    std::string seen;
+    for (int i = 0; i < count; ++i) {
+      SnapshotInput();
+      EXPECT_TRUE(ReadInputKeys(keys));
+      std::string frame;
+      if (keys[down]) frame += 'D';
+      if (keys[ret]) frame += 'R';
+      if (keys[esc]) frame += 'E';
+      if (keys[up]) frame += 'U';
+      seen += (frame.empty() ? "." : frame) + " ";
+    }
+    return seen;
+  };
+  auto tap = [](const char* name) {
+    ASSERT_TRUE(pl::testing::PushKey(name, true));
+    ASSERT_TRUE(pl::testing::PushKey(name, false));
+  };
+  tap("DOWN");
+  tap("DOWN");
+  tap("RETURN");
+  tap("ESCAPE");
+  EXPECT_EQ(frames(6), "D . D R E . ");
+  // With the throttle held: it reads held in every frame, the taps beside
+  // it one at a time.
+  ASSERT_TRUE(pl::testing::PushKey("UP", true));
+  EXPECT_EQ(frames(1), "U ");
+  tap("RETURN");
+  tap("DOWN");
+  EXPECT_EQ(frames(3), "RU DU U ");
+  ASSERT_TRUE(pl::testing::PushKey("UP", false));
+  EXPECT_EQ(frames(1), ". ");
+}
+
 TEST_F(InputLayer, CommonLayoutPadButtonsSticksTriggersAndRumble) {
   VirtualDevice* pad = Keep(VirtualDevice::AttachPad());
   ASSERT_NE(pad, nullptr);
