@@ -20,6 +20,7 @@
 #include "engine/anim/AFX_EffectBased_MotionBlur.h"
 #include "engine/anim/AFX_EffectBased_WaterDrops.h"
 #include "engine/render/Dx9ResourceCache.h"
+#include "engine/render/EffectWrapper.h"
 #include "engine/render/tests/HeadlessGLTest.h"
 #include "engine/render/tests/RenderFiles.h"
 #include "engine/render/tests/RenderTestSupport.h"
@@ -372,6 +373,52 @@ TEST_F(AfterFxGLTest, MotionBlurSmearLeavesNoGaps) {
     EXPECT_EQ(last - first + 1, lit) << strength << ": one run";
     EXPECT_GE(lit, expected) << strength << ": as long as the motion";
     EXPECT_LE(lit, expected + 2) << strength;
+  }
+}
+
+// A short smear takes fewer samples, about one per picture pixel it
+// crosses, and draws what all sixteen draw within four steps on a picture
+// that changes by up to 32 steps from one pixel to the next, as a textured
+// track does: the samples weigh the pixels they cross a little
+// differently, by up to a sixteenth of a 32-step edge for each.
+TEST_F(AfterFxGLTest, MotionBlurShortSmearMatchesAllSixteenSamples) {
+  auto* blur = Make<AFX_EffectBased_MotionBlur>(ClassId::AFX_EffectBased_MotionBlur);
+  ASSERT_NE(nullptr, blur);
+  EffectWrapper* fx = blur->GetEffect();
+  const HwHandle spacing = fx->GetParamIndexByName("BlurSampleSpacing");
+  ASSERT_NE(0u, spacing);
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  blur->SetInputTexture(Picture([](unsigned x, unsigned y) {
+    return AfxArgb(255, 60 + 2 * x + ((x / 3) % 2) * 30, 40 + 2 * y + ((y / 2) % 2) * 30,
+                   200 - 2 * x + (((x + y) / 2) % 2) * 25);
+  }));
+  blur->SetInputDepthTexture(Picture([](unsigned, unsigned) { return Depth(80.0f); }));
+  blur->SetSmoothing(false, 0.0f);
+  // About 1.6 to 6.4 pixels across and down (the camera's 8 m at 80 m
+  // moves the picture 3.2 pixels, times ten times the strength).
+  for (float strength : {0.05f, 0.1f, 0.15f, 0.2f}) {
+    blur->SetBlurStrength(strength);
+    camera->SetLocalMatrix(GMatrix(IdentityFlag));
+    blur->SetCamera(*camera, false);
+    GMatrix moved(IdentityFlag);
+    moved.SetTranslation(GVector3(8.0f, 5.0f, 0.0f));
+    camera->SetLocalMatrix(moved);
+    blur->SetCamera(*camera, true);
+    fx->SetFloatParam(spacing, 0.0f);
+    ITexture2d* all = Output(0xFF808080u);
+    Render(*blur);
+    fx->SetFloatParam(spacing, 1.0f);
+    ITexture2d* fewer = Output(0xFF808080u);
+    Render(*blur);
+    unsigned worst = 0, smeared = 0;
+    for (unsigned y = 0; y < kAfxSide; y += 3)
+      for (unsigned x = 0; x < kAfxSide; ++x) {
+        worst = std::max(worst, AfxWorstStep(At(all, x, y), At(fewer, x, y)));
+        smeared += AfxGreen(At(all, x, y)) != 40 + 2 * y + ((y / 2) % 2) * 30;
+      }
+    EXPECT_LE(worst, 4u) << strength;
+    EXPECT_GT(smeared, 300u) << strength << ": the picture is smeared";
   }
 }
 
