@@ -95,6 +95,7 @@ void CVOS_ZVTabChampLoadSave::ShowPreview(int slot) {
     ShowSlotText(m_aoTexts[kRider], weekend->m_oRider);
     ShowSlotText(m_aoTexts[kSession], weekend->m_oSession);
     ShowSlotText(m_aoTexts[kEventDate], weekend->m_oDate);
+    m_aoTexts[kWeatherCaption].SetId("SAVED_GAME_WEATHER", 0);
     if (weekend->m_bUsed)
       m_aoTexts[kWeather].SetId("WEATHER_CONDITION", static_cast<uint16_t>(weekend->m_iWeather));
     else
@@ -108,10 +109,17 @@ void CVOS_ZVTabChampLoadSave::ShowPreview(int slot) {
     ShowSlotText(m_aoTexts[kRider], championship->m_aoRiders[0]);
     ShowSlotText(m_aoTexts[kSession], championship->m_oSession);
     ShowSlotText(m_aoTexts[kEventDate], championship->m_oEventDate);
-    // A championship save keeps no weather: the line shows the slot's name.
-    ShowSlotText(m_aoTexts[kWeather], championship->m_aoRiders[0]);
+    // A championship save keeps no weather: the line gives the player's
+    // points in the standings instead, under its own caption.
+    m_aoTexts[kWeatherCaption].SetId("SAVED_GAME_POINTS", 0);
+    if (championship->m_bUsed)
+      m_aoTexts[kWeather].SetNumber(championship->m_iScore, 0, 0);
+    else
+      m_aoTexts[kWeather].SetId("EMPTY_STRING", 1);
   } else {
     for (int t = 0; t < kTitle; ++t) m_aoTexts[t].SetId("EMPTY_STRING", 1);
+    const bool points = m_uSlotType == kLoadSaveChampionshipType;
+    m_aoTexts[kWeatherCaption].SetId(points ? "SAVED_GAME_POINTS" : "SAVED_GAME_WEATHER", 0);
   }
   // Each slot button carries its own slot's rider.
   for (int s = 0; s < kSlots; ++s) {

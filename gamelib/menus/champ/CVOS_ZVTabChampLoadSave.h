@@ -20,10 +20,26 @@ class CKD_SlotText;
 
 class CVOS_ZVTabChampLoadSave : public CVOS_ZView {
  public:
-  enum eText { kDate, kTime, kTrack, kWeather, kTeam, kRider, kEventName, kEventDate, kSession, kTitle, kTexts };
-  static constexpr const char* kTextNames[kTexts] = {"TXT_date",       "TXT_time",       "TXT_track", "TXT_weather",
-                                                     "TXT_team",       "TXT_rider",      "TXT_event_name",
-                                                     "TXT_event_date", "TXT_session",    "TXT_title"};
+  // kWeather is the slot's weather for a weekend and the player's points
+  // for a championship (its save keeps no weather); kWeatherCaption names
+  // which.
+  enum eText {
+    kDate,
+    kTime,
+    kTrack,
+    kWeather,
+    kTeam,
+    kRider,
+    kEventName,
+    kEventDate,
+    kSession,
+    kTitle,
+    kWeatherCaption,
+    kTexts
+  };
+  static constexpr const char* kTextNames[kTexts] = {
+      "TXT_date",       "TXT_time",    "TXT_track", "TXT_weather", "TXT_team",       "TXT_rider",
+      "TXT_event_name", "TXT_event_date", "TXT_session", "TXT_title", "TXT_cap_weather"};
   static constexpr int kSlots = 3;
   static constexpr uint16_t kNoSlot = 0xFFFF;
   enum eOperation : uint8_t { kLoad = 1, kDelete = 4 };

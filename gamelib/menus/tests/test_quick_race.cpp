@@ -697,6 +697,56 @@ TEST_F(ModeScreens, TheLoadPageShowsTheSlotsAndAsksToLoadOnlyASavedOneOrToDelete
   CKD_SaveMngBase::SetMasterDataObject(master);
 }
 
+// The preview's fourth line: a weekend save keeps its session's weather, a
+// championship save none, so there the line gives the player's points under
+// a caption saying so, never a rider's name as a weather.
+TEST_F(ModeScreens, TheLoadPagesWeatherLineGivesAWeekendsWeatherAndAChampionshipsPoints) {
+  CVOS_SavingSupport saves;
+  KD_SetMenuSaveFront(&saves);
+  auto* progression = dynamic_cast<CKD_SaveMngSettWeekChamp*>(saves.GetSlotManager(1));
+  ASSERT_NE(nullptr, progression);
+  CKD_SaveObj* master = CKD_SaveMngBase::GetMasterDataObject();
+  CKD_SaveMngBase::SetMasterDataObject(m_db);
+  progression->CreateSlotObjects();
+  saves.SelectSlotManager(1);
+  CDB_Championship* championship = m_races->m_poChampionship;
+  ASSERT_NE(nullptr, championship);
+  ASSERT_NE(nullptr, m_races->m_poPilot);
+  ASSERT_TRUE(championship->Start());
+  for (CDB_Championship::SPilotPoints& entry : championship->m_aoStandings)
+    if (entry.m_poPilot == m_races->m_poPilot) entry.m_uPoints = 37;
+  ASSERT_EQ(37u, championship->GetPilotPoints(m_races->m_poPilot->m_oKey));
+
+  const struct {
+    uint16_t type;
+    const char* caption;
+  } cases[] = {{CVOS_ZVWeekEnd::kWeekendSlotType, "SAVED_GAME_WEATHER"}, {2, "SAVED_GAME_POINTS"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    progression->SelectSlot(c.type, 0);
+    ASSERT_TRUE(progression->SaveCurrentSlot());
+    progression->m_uOperation = CVOS_ZVTabChampLoadSave::kLoad;
+    auto* page = OpenContainer<CVOS_ZVTabChampLoadSave>("Menu\\we_select.mwf");
+    ASSERT_NE(nullptr, page);
+    ASSERT_EQ(c.type, page->GetSlotType());
+    ASSERT_TRUE(FramesUntil([&] { return page->GetShownSlot() == 0; }));
+    ASSERT_NE(nullptr, page->Text(CVOS_ZVTabChampLoadSave::kWeatherCaption).GetPlacedObj());
+    EXPECT_EQ(CKD_ZID(c.caption).Get(), page->Text(CVOS_ZVTabChampLoadSave::kWeatherCaption).GetKey());
+    const CVOS_ZOText& value = page->Text(CVOS_ZVTabChampLoadSave::kWeather);
+    if (c.type == CVOS_ZVWeekEnd::kWeekendSlotType) {
+      EXPECT_EQ(CKD_ZID("WEATHER_CONDITION").Get(), value.GetKey());
+    } else {
+      ASSERT_NE(nullptr, value.GetText());
+      EXPECT_EQ(u"37", std::u16string(value.GetText()));
+    }
+  }
+  championship->Reset();
+  Player().UnloadAll();
+  Frame();
+  progression->FreeSlotObjects();
+  CKD_SaveMngBase::SetMasterDataObject(master);
+}
+
 int32_t g_requestedSession = 0;
 
 TEST_F(ModeScreens, TheSessionsPageOffersOnlyLaterSessionsAndChangesThroughTheFlow) {

@@ -6,7 +6,11 @@
 // he left the pit box; the next run loads the ghost from the track's
 // training-ghost slot, written to and read back from a save file, and
 // rides against it from its first crossing of the line, and a faster lap
-// (only a faster one) replaces the stored ghost.
+// (only a faster one) replaces the stored ghost. With the steering
+// assistance the rider's bike weaves and wobbles: those start by a draw
+// from the race's seed (the clock's), so two runs ride the same lap only
+// when they are given one seed, and the stored ghost rides its own lap
+// whatever this run draws.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -159,8 +163,10 @@ class TimeAttackGhost : public RaceSampleData {
   }
 
   // A time attack on the test track; with GHOST_SAVED its ghost is the
-  // one in the track's training-ghost slot.
-  CAbsRace* MakeRace(int32_t ghostMode = CDB_TimeAttack::GHOST_NONE, bool flyingLap = true) {
+  // one in the track's training-ghost slot. A seed other than 0 replaces
+  // the clock's: the race starts again from it.
+  CAbsRace* MakeRace(int32_t ghostMode = CDB_TimeAttack::GHOST_NONE, bool flyingLap = true, bool assistance = false,
+                     int32_t seed = 0) {
     CDB_RaceMng* rm = m_db->m_poRaceMng;
     m_db->SetGameMode(DB::TIMEATTACK);
     rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
@@ -175,16 +181,22 @@ class TimeAttackGhost : public RaceSampleData {
     SKD_RaceParameters* p = ta->BuildRaceParameters();
     if (!p) return nullptr;
     p->m_bGhost = true;  // the ghosts shown
-    // Automatic gears and the steering and throttle help; not the steering
-    // assistance, whose lean a copy put at the line does not yet repeat to
-    // the bit.
+    // Automatic gears and the steering and throttle help, and the steering
+    // assistance when asked: it rides the line at full throttle, where the
+    // bike may weave.
     p->m_apoEntries[0]->m_oAids.m_bAutomaticDrive = 1;
     p->m_apoEntries[0]->m_oAids.m_bBrakeHelp = 1;
-    p->m_apoEntries[0]->m_oAids.m_bSteeringAssistance = 0;
+    p->m_apoEntries[0]->m_oAids.m_bSteeringAssistance = assistance ? 1 : 0;
     p->m_apoEntries[1]->m_oAids = p->m_apoEntries[0]->m_oAids;
     DestroyRace();
     SetCurrentRaceParameters(p);
-    return CreateRace(&m_input);
+    CAbsRace* race = CreateRace(&m_input);
+    if (race && seed) {
+      // The bikes draw their seeds and run in at the reset.
+      race->GetVehicleManager()->GetAIManager()->SetSeed(seed);
+      race->Restart();
+    }
+    return race;
   }
 
   // Rides until `laps` laps are counted and a few frames more, in which
@@ -245,11 +257,12 @@ TEST_F(TimeAttackGhost, TheBestLapRidesAsTheGhostExactlyAndIsStored) {
   const struct {
     bool flyingLap;
     int startMode;
-  } cases[] = {{true, 2}, {false, 3}};
+    bool assistance;
+  } cases[] = {{true, 2, false}, {false, 3, false}, {true, 2, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.startMode);
+    SCOPED_TRACE(testing::Message() << "start mode " << c.startMode << ", assistance " << c.assistance);
     m_ghosts->ReleaseGhost();
-    CAbsRace* race = MakeRace(CDB_TimeAttack::GHOST_NONE, c.flyingLap);
+    CAbsRace* race = MakeRace(CDB_TimeAttack::GHOST_NONE, c.flyingLap, c.assistance);
     ASSERT_NE(race, nullptr);
     ASSERT_EQ(race->GetStartMode(), c.startMode);
     CKD_VehicleManager* vm = race->GetVehicleManager();
@@ -327,10 +340,13 @@ TEST_F(TimeAttackGhost, TheTelemetryKeepsTheLapRidden) {
   EXPECT_GT(fastest, 100.0f) << "km/h at the fastest point of a flying lap";
 }
 
+// The same lap ridden again with the steering assistance on, both runs
+// drawing from one seed.
 TEST_F(TimeAttackGhost, TheNextRunRidesTheSavedGhostAndOnlyAFasterLapReplacesIt) {
+  constexpr int32_t kSeed = 2009;
   TempSaveRoot root;
   ASSERT_TRUE(root.Made());
-  CAbsRace* race = MakeRace();
+  CAbsRace* race = MakeRace(CDB_TimeAttack::GHOST_NONE, true, true, kSeed);
   ASSERT_NE(race, nullptr);
   const RunLog first = Ride(race, 1);
   ASSERT_GT(first.firstLapTime, 0.0f);
@@ -359,7 +375,7 @@ TEST_F(TimeAttackGhost, TheNextRunRidesTheSavedGhostAndOnlyAFasterLapReplacesIt)
     m_ghosts->ReleaseGhost();
     ASSERT_FALSE(slots->HasSlotObjects());
     ASSERT_TRUE(ReadGhostSaveFile(slots));
-    race = MakeRace(CDB_TimeAttack::GHOST_SAVED);
+    race = MakeRace(CDB_TimeAttack::GHOST_SAVED, true, true, kSeed);
     ASSERT_NE(race, nullptr);
     EXPECT_EQ(ta->GetGhostMode(), CDB_TimeAttack::GHOST_SAVED);
     CKD_VehicleManager* vm = race->GetVehicleManager();
@@ -384,6 +400,37 @@ TEST_F(TimeAttackGhost, TheNextRunRidesTheSavedGhostAndOnlyAFasterLapReplacesIt)
     DestroyRace();
     slots->FreeSlotObjects();
   }
+}
+
+// A run whose draws differ from the stored lap's (its bike weaves before
+// the line where the stored one did not) rides a lap of its own; the
+// ghost rides the stored lap all the same, from the stored state at the
+// line.
+TEST_F(TimeAttackGhost, TheSavedGhostRidesItsLapWhenTheRiderRidesAnother) {
+  constexpr int32_t kStoredSeed = 2, kOtherSeed = 1;
+  TempSaveRoot root;
+  ASSERT_TRUE(root.Made());
+  CAbsRace* race = MakeRace(CDB_TimeAttack::GHOST_NONE, true, true, kStoredSeed);
+  ASSERT_NE(race, nullptr);
+  const RunLog first = Ride(race, 1);
+  ASSERT_FALSE(first.riderLaps.empty());
+  DestroyRace();
+  CDB_GhostStaffList* slots = m_db->m_poStaffGhosts;
+  ASSERT_EQ(m_db->m_poRaceMng->m_poTimeAttack->SelectGhostSlot(), slots);
+  ASSERT_TRUE(SaveGhostSlot(slots, slots->GetCurrentTypeId(), slots->GetCurrentSlot()));
+  m_ghosts->ReleaseGhost();
+  ASSERT_TRUE(ReadGhostSaveFile(slots));
+  race = MakeRace(CDB_TimeAttack::GHOST_SAVED, true, true, kOtherSeed);
+  ASSERT_NE(race, nullptr);
+  const RunLog next = Ride(race, 1);
+  ASSERT_FALSE(next.riderLaps.empty());
+  ASSERT_FALSE(next.ghostLaps.empty());
+  // The seeds are chosen so that the two laps part: pick others should
+  // the bike's physics change.
+  ASSERT_FALSE(next.riderLaps[0] == first.riderLaps[0]) << "the two runs rode one lap";
+  ExpectExactLap(first.riderLaps[0], next.ghostLaps[0], next.riderLaps[0].size());
+  DestroyRace();
+  slots->FreeSlotObjects();
 }
 
 }  // namespace

@@ -272,6 +272,30 @@ bool CKD_DatabaseAdapter::CheckWeekendSession(int32_t session) {
   return weekend && weekend->IsSessionBeforeCurrent(session);
 }
 
+// The session records are the race manager's current race in the weekend
+// mode: its evaluation and leaving are the ones of any race.
+bool CKD_DatabaseAdapter::IsSessionRecordEvaluated() { return IsCurrentRaceEvaluated(); }
+
+void CKD_DatabaseAdapter::EvaluateSessionRecord() { EvaluateCurrentRace(); }
+
+void CKD_DatabaseAdapter::SetWeekendNextSession(int32_t session) {
+  if (CDB_WeekEndMng* weekend = CurrentWeekEnd()) weekend->m_iJumpTarget = session;
+}
+
+void CKD_DatabaseAdapter::BeginSessionChange() {
+  if (CDB_WeekEndMng* weekend = CurrentWeekEnd()) weekend->m_bJumping = true;
+}
+
+void CKD_DatabaseAdapter::FinishSessionRecord() { FinishCurrentRace(); }
+
+void CKD_DatabaseAdapter::MoveWeekendToSession(int32_t session) {
+  if (CDB_WeekEndMng* weekend = CurrentWeekEnd()) weekend->SimulateUntil(session);
+}
+
+void CKD_DatabaseAdapter::EndSessionChange() {
+  if (CDB_WeekEndMng* weekend = CurrentWeekEnd()) weekend->m_bJumping = false;
+}
+
 bool CKD_DatabaseAdapter::IsWeekendRecordEnded() {
   const CDB_WeekEndMng* weekend = CurrentWeekEnd();
   return weekend && weekend->m_bWeekEndFinished;

@@ -66,6 +66,19 @@ class CKD_DatabaseAdapter : public IKD_GameDatabase {
   // itself, and every session before the first or after the last, has not.
   // The flow goes from one session's end straight on to the next through it.
   bool CheckWeekendSession(int32_t session) override;
+  // A change of session from the box's sessions page, or the weekend left
+  // (its target the end, 12), as the flow ends the running session: the
+  // session's evaluation (left early, a retirement), the target noted and
+  // the jump begun, the session left, the sessions between run without the
+  // player up to the target, and the jump ended. Only the target session
+  // is announced.
+  bool IsSessionRecordEvaluated() override;
+  void EvaluateSessionRecord() override;
+  void SetWeekendNextSession(int32_t session) override;
+  void BeginSessionChange() override;
+  void FinishSessionRecord() override;
+  void MoveWeekendToSession(int32_t session) override;
+  void EndSessionChange() override;
   // The finished flag of that weekend, which the flow sets after its last
   // session.
   bool IsWeekendRecordEnded() override;

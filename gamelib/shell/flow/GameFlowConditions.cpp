@@ -315,6 +315,12 @@ bool IsLoadingSavedGame(CFSMState* state) {
   return support && support->IsSavedGameChosen();
 }
 
+bool ChooseSavedGame(CFSMState* state) {
+  if (Asking()) return true;
+  if (CVOS_SavingSupport* support = Support(state)) support->SetSavedGameChosen(true);
+  return true;
+}
+
 bool IsGhostWorthSaving(CFSMState* state) {
   float lap = 0.0f;
   if (!Neighbours().race->GetNewGhostLap(&lap)) return false;

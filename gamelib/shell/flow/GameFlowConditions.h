@@ -96,6 +96,9 @@ bool PostViewLabel(CFSMState* state, const char* event, void* label);
 
 // Saves and profiles.
 bool IsLoadingSavedGame(CFSMState* state);
+// The player chose to continue the saved weekend or championship: its
+// mode's group opens the slot page to load it (which takes the choice).
+bool ChooseSavedGame(CFSMState* state);
 // True until loading the settings through the saving support succeeds
 // (cleared again whenever the saving support is initialised).
 bool IsSettingsDataMissing(CFSMState* state);

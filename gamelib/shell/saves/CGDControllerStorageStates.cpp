@@ -253,6 +253,9 @@ void CGDController::CMCUpdateMCImage::OnEnter() {
 void CGDController::CMCSetSMToLoad::OnEnter() {
   CProceed::OnEnter();
   CVOS_SavingSupport* support = StorageSupport(this);
+  // The slot page that opens now answers the choice to load: the mode's
+  // group entered again later (after its race) starts anew.
+  if (support) support->SetSavedGameChosen(false);
   if (CKD_SaveMngBase* manager = support ? support->GetSelectedSlotManager() : nullptr) manager->m_uOperation = 1;
 }
 

@@ -29,7 +29,11 @@
 #include "gamelib/database/master/DBTypes.h"
 #include "gamelib/shell/adapters/CKD_DatabaseAdapter.h"
 #include "gamelib/shell/app/CQRB09App.h"
+#include "gamelib/shell/flow/CGDControllerStates.h"
+#include "gamelib/shell/flow/GameFlowConditions.h"
+#include "gamelib/shell/flow/GameFlowFlags.h"
 #include "gamelib/shell/adapters/ShellNeighbours.h"
+#include "gamelib/shell/tests/ShellFakes.h"
 #include "gamelib/shell/tests/ShellTestEnv.h"
 
 namespace {
@@ -334,6 +338,81 @@ TEST_F(DatabaseAdapterGameData, FollowsTheChampionshipFromEventToEvent) {
   EXPECT_FALSE(adapter.IsChampionshipWeekend());
   EXPECT_FALSE(adapter.IsChampionshipFinished());
   EXPECT_EQ(adapter.GetChampionshipEvent(), 0);
+}
+
+// A session changed from the box's sessions page (or the weekend left: its
+// target is the end) ends at the race's exit as the flow ends it, with the
+// real database behind the flow: the sessions between are run without the
+// player and the weekend stands at the target, so the flow goes straight on
+// to that session's race, or, past the last, back to the menus. Inside a
+// championship the jump stays in the event and its races score.
+TEST_F(DatabaseAdapterGameData, AChangeOfSessionRunsTheSessionsBetweenAndStopsAtItsTarget) {
+  shelltest::Fakes fakes;
+  CKD_DatabaseAdapter adapter(m_db);
+  Shell::CScopedNeighbours neighbours(Shell::SNeighbours{&fakes.sound, &fakes.input, &fakes.launcher, &adapter,
+                                                         &fakes.race, &fakes.scene, &fakes.menu, &fakes.screens,
+                                                         &fakes.ramDrive, &fakes.video, &fakes.menu2D, &fakes.app});
+  CDB_RaceMng* races = m_db->m_poRaceMng;
+  races->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
+  const struct {
+    bool championship;
+    int32_t leftAfter;  // sessions run by the player before the change
+    int32_t target;
+    bool raceNext;  // the flow makes the target's race at once
+  } cases[] = {
+      {false, 0, DB::RACE_2, true},
+      {false, 3, DB::WARM_UP, true},
+      {false, 4, DB::SESSION_END, false},
+      {true, 0, DB::RACE_2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.championship ? "championship" : "weekend") << " to " << c.target);
+    CDB_Championship* championship = races->m_poChampionship;
+    if (c.championship) {
+      adapter.SetGameMode(DB::CHAMPIONSHIP);
+      ASSERT_TRUE(championship->Start());
+    } else {
+      races->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
+      ASSERT_TRUE(adapter.SetGameMode(DB::WEEKEND));
+    }
+    adapter.SetupCurrentRace();  // the weekend itself: its first session
+    for (int32_t i = 0; i < c.leftAfter; ++i) {
+      adapter.SetupCurrentRace();
+      adapter.EvaluateCurrentRace();
+      adapter.FinishCurrentRace();
+      adapter.NextRace();
+    }
+    const int32_t from = adapter.GetRaceSession();
+    adapter.SetupCurrentRace();  // the session's race, left from its box
+    SKD_GameFlowFlags& flags = GameFlowFlags();
+    flags.m_bSessionChanged = 1;
+    flags.m_iNextSession = c.target;
+    CGDController::CInArcadeRace::FinishRace(nullptr);
+
+    EXPECT_EQ(adapter.GetRaceSession(), c.target);
+    EXPECT_TRUE(adapter.CheckWeekendSession(from));
+    EXPECT_EQ(IsWeekendRaceSession(nullptr), c.raceNext);
+    EXPECT_EQ(IsWeekendEnd(nullptr), c.target == DB::SESSION_END);
+    CDB_WeekEndMng* weekend = races->GetCurrentWeekEnd();
+    ASSERT_NE(weekend, nullptr);
+    EXPECT_FALSE(weekend->m_bJumping);
+    EXPECT_EQ(weekend->m_iJumpTarget, 1);
+    EXPECT_EQ(flags.m_bSessionChanged, 0);
+    if (c.target == DB::RACE_2) {
+      EXPECT_NE(weekend->GetRaceFinalRanking(DB::RACE_1), nullptr);
+      EXPECT_NE(weekend->GetStartingRanking(), nullptr);  // race 2's grid
+    }
+    if (c.championship) {
+      EXPECT_TRUE(adapter.IsChampionshipWeekend());
+      EXPECT_EQ(adapter.GetChampionshipEvent(), 0);
+      EXPECT_EQ(championship->m_aoStandings[0].m_uPoints, CDB_Championship::PointsFor(0))
+          << "race 1's winner leads on its points";
+      adapter.CloseChampionship();
+    } else {
+      weekend->Reset();
+    }
+    adapter.SetGameMode(DB::GAMEMODE_NONE);
+  }
 }
 
 TEST_F(DatabaseAdapterGameData, EveryChallengeNamesAChallengeOverprintAndItsMap) {

@@ -315,6 +315,10 @@ TEST_F(MenuGraphs, SavedWeekendAndChampionshipSkipTheCameraAnimation) {
   Walk walk = Walked();
   EXPECT_EQ(std::find(walk.begin(), walk.end(), "CamAnimToChampionship"), walk.end());
   EXPECT_EQ(walk.at(0), "TestIsLoading");
+  // The slot page opened to load takes the choice: the group entered again
+  // after the race starts anew.
+  EXPECT_NE(std::find(walk.begin(), walk.end(), "SetSMToLoad"), walk.end());
+  EXPECT_FALSE(controller->GetSavingSupport()->IsSavedGameChosen());
 }
 
 TEST_F(MenuGraphs, ChallengeListsShareOneMovieWithTheirOwnArgument) {

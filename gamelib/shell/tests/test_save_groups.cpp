@@ -488,6 +488,7 @@ TEST_F(SaveGroups, ContinuingAChampionshipWithoutASavedOneSaysSoAndAsksAgain) {
   path.clear();
   Press(1);
   EXPECT_EQ(path, (Path{"NoGameSaved"}));
+  EXPECT_FALSE(Support().IsSavedGameChosen()) << "nothing to load";
   path.clear();
   Press(1);
   EXPECT_EQ(path, (Path{"ConfirmLoad"}));
@@ -945,6 +946,10 @@ TEST_F(SaveGroups, TheWeekendQuestionContinuesStartsAnewOrGoesBack) {
           {"PROCEED_MC", "SKIP_MC", "BACK_MC", "DISABLED_MC", "CH_OVERWRITE"});
     for (int button : c.buttons) Press(button);
     EXPECT_EQ(path, c.path);
+    // Only continuing marks the saved weekend chosen: the weekend's group
+    // then opens the slot page to load it instead of a new weekend.
+    EXPECT_EQ(Support().IsSavedGameChosen(), path.back() == "PROCEED_MC");
+    Support().SetSavedGameChosen(false);
     if (path.back() == "PROCEED_MC" || path.back() == "CH_OVERWRITE") {
       EXPECT_EQ(Support().GetSelectedKind(), 1) << "left started for the caller";
       EXPECT_EQ(Support().Progression().GetCurrentTypeId(), 1) << "the weekend's slots";

@@ -281,7 +281,8 @@ TEST_F(MenuPages, NoBarButtonCoversAnother) {
 
 // The saved-games page (weekend and championship slots) shows the focused
 // slot's values each beside a caption that names it: a text field of its
-// own key on the value's line, to its left.
+// own key on the value's line, to its left (named where the page changes
+// it: the weather line of a championship slot gives the points).
 TEST_F(MenuPages, TheSavedGamesPageCaptionsEachValue) {
   const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/we_select.mwf";
   std::ifstream in(page, std::ios::binary);
@@ -310,8 +311,7 @@ TEST_F(MenuPages, TheSavedGamesPageCaptionsEachValue) {
     ASSERT_NE(shown, fields.end()) << value;
     const float middle = (shown->y0 + shown->y1) / 2.0f;
     const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
-      return f.name.empty() && f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle &&
-             middle <= f.y1;
+      return f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle && middle <= f.y1;
     });
     EXPECT_TRUE(captioned) << value << " has no caption on its line";
   }
