@@ -159,14 +159,14 @@ grep -q "server list on port" "$work/service.txt" 2>/dev/null || skip "the stand
 # may draw one frame a second) and a peer time-out of a minute (two
 # software-rendered copies on a loaded machine may each take longer than
 # the game's 9 s over one frame, silent all the while), and its account in
-# the settings record. Both draw at 640 x 480: what the run checks does not
-# depend on the size, and software rendering spends most of its time per
-# pixel.
+# the settings record. Both draw at 320 x 240 (headless, the stored size
+# is kept as it is): the run checks pages, texts and logs, no picture, and
+# software rendering spends most of its time per pixel.
 for who in host guest; do
   folder="$work/$who/data/Tavrigo/QRB09"
   { cat "$work/ols.ini"; printf '\n[Game]\nPort = 0\nLobbyCountdown = 45\nPeerTimeout = 60\n'; } >"$folder/OnlineService.ini"
   printf '%s\n' "[Language]" "LanguageID=9" "[Video Configuration]" "DeviceID=0" "WideScreen=1" "Windowed=0" \
-    "VSync=1" "MultisampleQuality=0" "Width=640" "Height=480" "RefreshRate=0" "[Audio Configuration]" \
+    "VSync=1" "MultisampleQuality=0" "Width=320" "Height=240" "RefreshRate=0" "[Audio Configuration]" \
     "DeviceID=0" "Voices=64" "Mute=0" "Speakers=Stereo" >"$folder/Config.ini"
 done
 echo "host password" | "$gamesettings" --account Hostess hostess@example.org \

@@ -10,7 +10,15 @@ namespace Physics {
 
 namespace {
 PowerCurve* g_pCurves = nullptr;
-}
+
+// The tables live as long as the code that holds their list: they are
+// freed when the program ends or the module holding this code is unloaded
+// (the game's module is, at exit). Left behind, they would outlive the
+// only pointer to them.
+struct SCurvesFreedAtUnload {
+  ~SCurvesFreedAtUnload() { FreePowerCurves(); }
+} g_oCurvesFreedAtUnload;
+}  // namespace
 
 void PowerCurve::Build(float k) {
   if (k == m_fExponent) return;

@@ -21,9 +21,13 @@ struct SPointers {
   std::map<const CKD_ZInputMng*, SPointer> byInput;
 };
 
+// Goes with the module that holds it. The game's module is unloaded at
+// exit, after its input managers are gone; kept on the heap past that, the
+// table would outlive the only pointer to it, and the leak check at exit
+// would find it unless a stale copy of that pointer happened to remain.
 SPointers& Pointers() {
-  static SPointers* pointers = new SPointers;  // lives to the process's end: queued from any thread
-  return *pointers;
+  static SPointers pointers;
+  return pointers;
 }
 
 }  // namespace

@@ -52,7 +52,10 @@ bool PlaySession::Start(const std::string& setup) {
   const std::string script = m_work + "/setup.txt";
   if (!setup.empty()) std::ofstream(script) << setup;
   m_log.open(m_work + "/game.log");
-  if (!m_window.StartServer(1024, 768, &m_failure)) return false;
+  // A screen of that size: the dialog offers the screen's own modes and the
+  // windowed sizes that fit it, so 640 x 480 is the one it confirms (on a
+  // larger screen it would take the nearest wide size, 848 x 480).
+  if (!m_window.StartServer(640, 480, &m_failure)) return false;
   pl::testing::WindowSession::Program game;
   game.path = launcher;
   game.folder = FolderOf(launcher);

@@ -90,6 +90,8 @@ void Turn(PlaySession& s, const char* key, const char* page, bool alone = true) 
 void BootToStartPage(PlaySession& s, const std::string& setup = "") {
   ASSERT_TRUE(s.Start(setup)) << s.Failure();
   ASSERT_TRUE(s.WaitOnlyPage(kStart, kBoot)) << "no start page; pages: " << s.Pages();
+  // The cheapest picture to draw: the stored 640 x 480, which the screen offers.
+  EXPECT_TRUE(s.WaitLine("render targets created for 640x480", kPage)) << "the game did not draw at 640 x 480";
   s.Screenshot("01_start");
   Glance();
 }
