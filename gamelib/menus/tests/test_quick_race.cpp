@@ -525,7 +525,26 @@ class ModeScreens : public QuickRace {
   bool Raised(const char* name) const {
     return std::find(m_flow.raised.begin(), m_flow.raised.end(), name) != m_flow.raised.end();
   }
+  // The weekend and championship slots over the test's database, as the
+  // saved-games page finds them; CloseProgressionSlots puts things back.
+  CKD_SaveMngSettWeekChamp* OpenProgressionSlots(CVOS_SavingSupport& saves) {
+    KD_SetMenuSaveFront(&saves);
+    auto* progression = dynamic_cast<CKD_SaveMngSettWeekChamp*>(saves.GetSlotManager(1));
+    if (!progression) return nullptr;
+    m_savedMaster = CKD_SaveMngBase::GetMasterDataObject();
+    CKD_SaveMngBase::SetMasterDataObject(m_db);
+    progression->CreateSlotObjects();
+    saves.SelectSlotManager(1);
+    return progression;
+  }
+  void CloseProgressionSlots(CKD_SaveMngSettWeekChamp* progression) {
+    Player().UnloadAll();
+    Frame();
+    progression->FreeSlotObjects();
+    CKD_SaveMngBase::SetMasterDataObject(m_savedMaster);
+  }
   CKD_ZVContainer* m_other = nullptr;
+  CKD_SaveObj* m_savedMaster = nullptr;
 };
 
 TEST_F(ModeScreens, OpeningSetsTheModeAndForgetsTheLoadedSlotOfItsKind) {
@@ -641,13 +660,8 @@ TEST_F(ModeScreens, WeekendOptionsAreWrittenOnConfirmAndTheChampionshipHidesTheL
 
 TEST_F(ModeScreens, TheLoadPageShowsTheSlotsAndAsksToLoadOnlyASavedOneOrToDeleteAny) {
   CVOS_SavingSupport saves;
-  KD_SetMenuSaveFront(&saves);
-  auto* progression = dynamic_cast<CKD_SaveMngSettWeekChamp*>(saves.GetSlotManager(1));
+  CKD_SaveMngSettWeekChamp* progression = OpenProgressionSlots(saves);
   ASSERT_NE(nullptr, progression);
-  CKD_SaveObj* master = CKD_SaveMngBase::GetMasterDataObject();
-  CKD_SaveMngBase::SetMasterDataObject(m_db);
-  progression->CreateSlotObjects();
-  saves.SelectSlotManager(1);
   // The second weekend slot holds a save; the other two are empty.
   progression->SelectSlot(CVOS_ZVWeekEnd::kWeekendSlotType, 1);
   ASSERT_TRUE(progression->SaveCurrentSlot());
@@ -693,10 +707,7 @@ TEST_F(ModeScreens, TheLoadPageShowsTheSlotsAndAsksToLoadOnlyASavedOneOrToDelete
       EXPECT_EQ(CKD_SaveMngSettWeekChamp::kNoSlot, progression->m_uCurrentWeekendSlot);
     }
   }
-  Player().UnloadAll();
-  Frame();
-  progression->FreeSlotObjects();
-  CKD_SaveMngBase::SetMasterDataObject(master);
+  CloseProgressionSlots(progression);
 }
 
 // The preview's fourth line: a weekend save keeps its session's weather, a
@@ -704,13 +715,8 @@ TEST_F(ModeScreens, TheLoadPageShowsTheSlotsAndAsksToLoadOnlyASavedOneOrToDelete
 // a caption saying so, never a rider's name as a weather.
 TEST_F(ModeScreens, TheLoadPagesWeatherLineGivesAWeekendsWeatherAndAChampionshipsPoints) {
   CVOS_SavingSupport saves;
-  KD_SetMenuSaveFront(&saves);
-  auto* progression = dynamic_cast<CKD_SaveMngSettWeekChamp*>(saves.GetSlotManager(1));
+  CKD_SaveMngSettWeekChamp* progression = OpenProgressionSlots(saves);
   ASSERT_NE(nullptr, progression);
-  CKD_SaveObj* master = CKD_SaveMngBase::GetMasterDataObject();
-  CKD_SaveMngBase::SetMasterDataObject(m_db);
-  progression->CreateSlotObjects();
-  saves.SelectSlotManager(1);
   CDB_Championship* championship = m_races->m_poChampionship;
   ASSERT_NE(nullptr, championship);
   ASSERT_NE(nullptr, m_races->m_poPilot);
@@ -743,10 +749,7 @@ TEST_F(ModeScreens, TheLoadPagesWeatherLineGivesAWeekendsWeatherAndAChampionship
     }
   }
   championship->Reset();
-  Player().UnloadAll();
-  Frame();
-  progression->FreeSlotObjects();
-  CKD_SaveMngBase::SetMasterDataObject(master);
+  CloseProgressionSlots(progression);
 }
 
 int32_t g_requestedSession = 0;
