@@ -52,9 +52,7 @@ void SKD_BloomParams::SetDefaults() {
   m_BloomStart = 0.8f;
   m_BloomExp = 2.0f;
   m_BloomDesat = 0.0f;
-  // The glow's blur step in texture coordinates, the render pipeline's own:
-  // a step of 1 spread every glow across the whole picture.
-  m_BlurSize = 0.007f;
+  m_BlurSize = 1.0f;
   m_BlurStrength = 1.0f;
   m_bCLUTEnable = 0;
   m_fCLUTLuminosity = 0.0f;

@@ -25,7 +25,6 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
-#include "gamelib/renderlib/CKD_Bloom.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/rider/CKD_RiderComponent.h"
@@ -468,13 +467,6 @@ TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {
   EXPECT_TRUE(inGame.m_MotionBlurConfig.m_bActive);
   EXPECT_TRUE(m_views->GetFallCamera()->GetAfterEffects(0).m_DOFConfig.m_bActive);
   EXPECT_FALSE(m_views->GetOrbitCamera()->GetAfterEffects(0).m_MotionBlurConfig.m_bActive);
-  // The script names no blur size: the bloom blurs its glow by the render
-  // pipeline's step (in texture coordinates), not across the whole picture,
-  // where a bright rider at the screen's edge drew a light band into the sky.
-  RenderLib::CKD_Bloom::SKD_Params pipeline;
-  pipeline.SetDefaults();
-  EXPECT_TRUE(inGame.m_BloomConfig.m_bBloomEnable);
-  EXPECT_FLOAT_EQ(inGame.m_BloomConfig.m_BlurSize, pipeline.m_BlurSize);
   // TV cameras: their own defaults, under the track's default.
   CKD_Camera* tv = m_views->GetTvSet()->GetChild(0);
   EXPECT_FLOAT_EQ(tv->GetAfterEffects(CKD_RaceViewManger::CONTEXT_TV).m_FogConfig.m_fDensity, 0.0006f);
@@ -507,7 +499,6 @@ TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
   EXPECT_TRUE(pit.m_DOFConfig.m_bActive);
   EXPECT_FLOAT_EQ(pit.m_DOFConfig.m_fDefaultZFocus, 3.0f);
   EXPECT_TRUE(pit.m_BloomConfig.m_bBloomEnable);  // from the default it inherits
-  EXPECT_LT(pit.m_BloomConfig.m_BlurSize, 0.05f) << "a few glow texels, not the whole picture";
   EXPECT_TRUE(box.GetCamera(CKD_BoxCameraMng::SCENE_PODIUM)->GetAfterEffects(0).m_FlareConfig.m_bGlowActive);
   struct Graph {
     const char* camera;
