@@ -6,7 +6,9 @@
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
 #include "gamelib/database/roster/CDB_TeamMng.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/roster/CDB_VehicleSettingsMng.h"
 #include "gamelib/database/online/CKD_OLMatchOptions.h"
@@ -123,6 +125,15 @@ int32_t GetCurrentTeamIndex() {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   if (!db || !db->m_poRaceMng || !db->m_poTeams) return -1;
   return db->m_poTeams->IndexOf(db->m_poRaceMng->m_poTeam);
+}
+
+const char* GetTeamBikePicture(int32_t teamIndex) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  // The place comes from another player: checked against the list.
+  const CDB_Team* team =
+      db && db->m_poTeams && teamIndex >= 0 ? db->m_poTeams->GetItem(static_cast<uint32_t>(teamIndex)) : nullptr;
+  const CDB_Vehicle* bike = team ? team->m_poVehicle : nullptr;
+  return bike && bike->m_pcBrandTexture && *bike->m_pcBrandTexture ? bike->m_pcBrandTexture : nullptr;
 }
 
 bool HasSavedBikeSetups() {

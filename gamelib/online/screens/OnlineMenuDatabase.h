@@ -42,6 +42,10 @@ int32_t GetCurrentTrackIndex();
 void SetCurrentTrackIndex(int32_t index);
 int32_t GetCurrentRiderIndex();
 int32_t GetCurrentTeamIndex();
+// The name picture of the bike that the team at that place of the team
+// list rides (a player's bike travels as that place, as the customise
+// page sends it); null when there is no such team, bike or picture.
+const char* GetTeamBikePicture(int32_t teamIndex);
 // The profile holds saved set-ups for the player's bike.
 bool HasSavedBikeSetups();
 
