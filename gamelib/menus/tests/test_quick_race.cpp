@@ -301,10 +301,18 @@ TEST_F(QuickRace, TheRiderTabListsTheCurrentTeamsRidersAndItsArrowsStopAtTheEnds
   EXPECT_EQ(1, page->GetCommittedIndex());
   EXPECT_EQ(Key(second->m_oMenu.m_oTexts), page->ItemButton(1).Current().Label().GetKey());
   EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), page->ItemButton(2).Current().Label().GetKey());
+  // A row past the last rider shows no plate; the others do.
+  EXPECT_FALSE(page->ItemButton(0).Current().IsHidden());
+  EXPECT_FALSE(page->ItemButton(1).Current().IsHidden());
+  EXPECT_TRUE(page->ItemButton(2).Current().IsHidden());
   EXPECT_FALSE(page->RightArrow().Current().IsActiveWish());
   EXPECT_TRUE(page->LeftArrow().Current().IsActiveWish());
   Turn(page, CKD_ZInputMng::kPovLeft);
   EXPECT_EQ(0, page->List().GetCurrent());
+  // Before the first rider nothing shows either.
+  EXPECT_TRUE(page->ItemButton(0).Current().IsHidden());
+  EXPECT_FALSE(page->ItemButton(1).Current().IsHidden());
+  EXPECT_FALSE(page->ItemButton(2).Current().IsHidden());
   EXPECT_TRUE(page->RightArrow().Current().IsActiveWish());
   EXPECT_FALSE(page->LeftArrow().Current().IsActiveWish());
   Press(CKD_ZInputMng::kOk);
