@@ -880,12 +880,15 @@ TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallen
   ASSERT_NE(nullptr, list);
   const CDB_ChallengeCategory* category = list->GetItem(1);
   ASSERT_NE(nullptr, category);
-  ASSERT_EQ(2u, category->GetCount());
+  ASSERT_EQ(static_cast<uint32_t>(CKD_ZVChCategory::kRows), category->GetCount());
   CDB_Challenge* open = category->GetChallenge(0);
   CDB_Challenge* locked = category->GetChallenge(1);
+  CDB_Challenge* undone = category->GetChallenge(2);
   open->m_bLocked = false;
   open->m_iBestMedal = 1;
   locked->m_bLocked = true;
+  undone->m_bLocked = false;
+  undone->m_iBestMedal = -1;
   KD_SetPageOpenText("BTN_special");
   auto* page = OpenContainer<CKD_ZVChCategory>("Menu\\challenge_sel_test.mwf");
   ASSERT_NE(nullptr, page);
@@ -902,7 +905,7 @@ TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallen
   } rows[] = {
       {0, kMedalItemSilver, CKD_ZOMultiStateObject::kNormal},
       {1, kMedalItemLock, CKD_ZOMultiStateObject::kDisabled},
-      {2, kMedalItemUndone, CKD_ZOMultiStateObject::kDisabled},  // no challenge there
+      {2, kMedalItemUndone, CKD_ZOMultiStateObject::kNormal},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(r.item, page->GetMedalItem(r.row)) << r.row;
