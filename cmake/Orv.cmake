@@ -288,6 +288,30 @@ function(orv_unity_alone target)
   endforeach()
 endfunction()
 
+# orv_mwf_movies(<outputs var> <folder> <sources>...): compiles the readable
+# movie sources (.mws) into <folder>/<stem>.mwf with mwfbuild, all in one
+# run (the program's start-up costs more than a movie); the .mwf paths go
+# to <outputs var>.
+function(orv_mwf_movies out_var folder)
+  set(pairs "")
+  set(outputs "")
+  foreach(src ${ARGN})
+    get_filename_component(stem ${src} NAME_WE)
+    list(APPEND pairs ${src} ${folder}/${stem}.mwf)
+    list(APPEND outputs ${folder}/${stem}.mwf)
+  endforeach()
+  if(outputs)
+    file(RELATIVE_PATH shown ${CMAKE_BINARY_DIR} ${folder})
+    add_custom_command(OUTPUT ${outputs}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND mwfbuild ${pairs}
+      DEPENDS mwfbuild ${ARGN}
+      COMMENT "mwfbuild ${shown}"
+      VERBATIM)
+  endif()
+  set(${out_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
 # orv_embed(<target> <symbol> <file>): compiles the bytes of file into target
 # as embedded::<symbol> and embedded::<symbol>_size.
 function(orv_embed target symbol file)

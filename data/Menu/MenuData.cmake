@@ -50,19 +50,11 @@ else()
 endif()
 
 # The menu pages, compiled by mwfbuild from the readable sources in
-# Menu/Pages into bin/Menu (the game opens them as "Menu\<page>.mwf").
+# Menu/Pages into bin/Menu (the game opens them as "Menu\<page>.mwf"), all
+# in one run.
 file(GLOB ORV_MENU_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Menu/Pages/*.mws)
-foreach(src ${ORV_MENU_PAGES})
-  get_filename_component(stem ${src} NAME_WE)
-  set(out ${CMAKE_BINARY_DIR}/bin/Menu/${stem}.mwf)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin/Menu
-    COMMAND mwfbuild ${src} ${out}
-    DEPENDS mwfbuild ${src}
-    COMMENT "mwfbuild ${stem}"
-    VERBATIM)
-  list(APPEND ORV_MENU_OUTPUTS ${out})
-endforeach()
+orv_mwf_movies(ORV_MENU_PAGE_OUTPUTS ${CMAKE_BINARY_DIR}/bin/Menu ${ORV_MENU_PAGES})
+list(APPEND ORV_MENU_OUTPUTS ${ORV_MENU_PAGE_OUTPUTS})
 # The menus' graphic libraries, built by gfxbuild from the picture lists in
 # GfxPak/<name>.txt (one "<picture>=<source>" a line) into bin/GfxPak,
 # where the pages load them by name ("Online.lib"); the running game reads

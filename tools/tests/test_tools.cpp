@@ -480,6 +480,98 @@ TEST_F(Tools, ScenebuildWritesAPairThatSceneviewShows) {
   EXPECT_EQ(argb.surfaces[0].height, 32u);
 }
 
+// mwfbuild and scenebuild take several pairs in one run (the build's
+// batches): each output is what a run of its own writes, whatever was built
+// before it in the run; a bad source in the middle fails the run and keeps
+// its old output, the pairs after it are still written.
+TEST_F(Tools, BatchRunsWriteWhatSingleRunsWrite) {
+  Write("page.mws", SourceFile(MOVIE_SOURCE));
+  Write("drawing.mws", SourceFile(DRAWING_SOURCE));
+  Write("text_page.mws", SourceFile(TEXT_PAGE_SOURCE));
+  Write("bad.mws", "stage 4294967296 720\n");
+  // Worlds that share names (a mesh, a material, a texture) and differ in
+  // their contents: what one leaves in the run must not reach the next.
+  Write("room.txt", "world generic Room\nmesh crate box 2 2 2\nmaterial crate FF20C040\nobject box crate 0 0 10\n"
+                    "light directional sun FFFFFFFF 0 10 -2 0 0 10\ncamera eye 0 0 0 0 0 10\n");
+  Write("hall.txt", "world generic Hall\nmesh crate box 6 1 3\nmaterial crate FF4060A0\nobject box crate 0 0 20\n"
+                    "object second crate 3 0 20\ncamera eye 0 0 0 0 0 10\n");
+  Write("broken.txt", "world generic Room\nobject crate nothing 0 0 10\n");
+  Write("pics.txt", "world generic Pics\ntexture glove 16 16 FF202026\npaint glove rect 0 0 1 0.25 FFC8281E\n"
+                    "texture visor 8 8 FF303060\n");
+  Write("pics2.txt", "world generic Pics2\ntexture glove 8 8 FF1E9646\npaint glove rect 0 0.5 1 1 FFE6E6EA\n");
+  struct Case {
+    std::string tool;
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, std::string>> good;  // source, output stem
+    std::string bad;                                        // a source that fails
+    std::vector<std::string> extensions;
+  } cases[] = {
+      {TOOL_MWFBUILD, {}, {{"page.mws", "page"}, {"drawing.mws", "drawing"}, {"text_page.mws", "text"}}, "bad.mws", {".mwf"}},
+      {TOOL_SCENEBUILD, {}, {{"room.txt", "room"}, {"hall.txt", "hall"}, {"room.txt", "room2"}}, "broken.txt",
+       {".bin", ".res"}},
+      {TOOL_SCENEBUILD, {"--textures"}, {{"pics.txt", "pics"}, {"pics2.txt", "pics2"}, {"pics.txt", "pics3"}}, "broken.txt",
+       {".bin", ".res"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(At("single"));
+    fs::remove_all(At("batch"));
+    fs::create_directories(At("single"));
+    fs::create_directories(At("batch"));
+    std::vector<std::string> batch = {c.tool};
+    batch.insert(batch.end(), c.options.begin(), c.options.end());
+    for (const auto& [source, stem] : c.good) {
+      std::vector<std::string> single = {c.tool};
+      single.insert(single.end(), c.options.begin(), c.options.end());
+      const std::string out = c.extensions.size() == 1 ? stem + c.extensions[0] : stem;
+      single.insert(single.end(), {At(source), At("single/" + out)});
+      const ToolRun run = RunTool(single);
+      ASSERT_EQ(run.exitCode, 0) << c.tool << " " << source << "\n" << run.output;
+      batch.insert(batch.end(), {At(source), At("batch/" + out)});
+    }
+    ToolRun run = RunTool(batch);
+    ASSERT_EQ(run.exitCode, 0) << c.tool << "\n" << run.output;
+    for (const auto& [source, stem] : c.good)
+      for (const std::string& ext : c.extensions) {
+        ASSERT_TRUE(fs::exists(At("batch/" + stem + ext))) << stem + ext;
+        EXPECT_EQ(Read("batch/" + stem + ext), Read("single/" + stem + ext)) << c.tool << " " << stem + ext;
+      }
+
+    // The bad source second: the run fails, names it, keeps its old output
+    // and still writes the pair after it.
+    fs::remove_all(At("batch"));
+    fs::create_directories(At("batch"));
+    for (const std::string& ext : c.extensions) Write("batch/old" + ext, "the old contents");
+    const std::string oldOut = c.extensions.size() == 1 ? "old" + c.extensions[0] : "old";
+    const auto& [firstSource, firstStem] = c.good[0];
+    const auto& [lastSource, lastStem] = c.good.back();
+    const std::string first = c.extensions.size() == 1 ? firstStem + c.extensions[0] : firstStem;
+    const std::string last = c.extensions.size() == 1 ? lastStem + c.extensions[0] : lastStem;
+    std::vector<std::string> failing = {c.tool};
+    failing.insert(failing.end(), c.options.begin(), c.options.end());
+    failing.insert(failing.end(), {At(firstSource), At("batch/" + first), At(c.bad), At("batch/" + oldOut),
+                                   At(lastSource), At("batch/" + last)});
+    run = RunTool(failing);
+    EXPECT_EQ(run.exitCode, 1) << c.tool << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.bad), std::string::npos) << c.tool << "\n" << run.output;
+    for (const std::string& ext : c.extensions) {
+      EXPECT_EQ(Read("batch/old" + ext), "the old contents") << c.tool << " " << ext;
+      EXPECT_EQ(Read("batch/" + firstStem + ext), Read("single/" + firstStem + ext)) << c.tool << " " << ext;
+      EXPECT_EQ(Read("batch/" + lastStem + ext), Read("single/" + lastStem + ext)) << c.tool << " " << ext;
+    }
+
+    // A source without its output is a usage error: nothing is built.
+    fs::remove_all(At("batch"));
+    fs::create_directories(At("batch"));
+    std::vector<std::string> odd = {c.tool};
+    odd.insert(odd.end(), c.options.begin(), c.options.end());
+    odd.insert(odd.end(), {At(firstSource), At("batch/" + first), At(lastSource)});
+    run = RunTool(odd);
+    EXPECT_EQ(run.exitCode, 2) << c.tool << "\n" << run.output;
+    EXPECT_NE(run.output.find("usage"), std::string::npos) << c.tool << "\n" << run.output;
+    EXPECT_TRUE(fs::is_empty(At("batch"))) << c.tool;
+  }
+}
+
 // On the headless OpenGL device the viewer's picture shows the world's box
 // where its camera sees it: in the middle, the corners left black.
 TEST_F(Tools, SceneviewDrawsTheWorldThroughItsCamera) {
