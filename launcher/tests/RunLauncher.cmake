@@ -273,8 +273,10 @@ if(screen)
     "Voices=64\nMute=0\nSpeakers=Stereo\n")
 endif()
 if(MODE STREQUAL "attract")
-  # The frames the race runs on after its first lap before the limit.
-  set(attractTail 120)
+  # The frames the race runs on after its first lap before the limit: a
+  # few, enough to show that the limit ends the run in the race (each
+  # frame of 27 riders costs a tenth of a second of a core).
+  set(attractTail 20)
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
     "- 0 deadline 300\n"
