@@ -545,7 +545,8 @@ if(MODE MATCHES "^menus")
     "Menu\\main_menu.mwf 2 key RETURN\n"
     "Menu\\single_player.mwf 10 texts\n"
     "${quickrace}"
-    "- 120 quit\n")
+    "# Nothing after the last page is checked: the run quits at once.\n"
+    "- 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
   if(MODE STREQUAL "menus_recording")
     set(backend PL_GFX_BACKEND=recording)
