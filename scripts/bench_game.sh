@@ -20,12 +20,26 @@
 # EFFECTS_OFF (comma-separated: fog, dof, wet, bloom, shadows, particles,
 # blur, hires) switches graphics options off as the settings dialog stores
 # them, to see what each costs.
+# SEED (default 20091) fixes the race's random draws (QRB09_RACE_SEED: the
+# grid and the computer riders' choices), so runs of one build race alike;
+# SEED=clock leaves them to the clock as in play. The riders still follow
+# the wall clock's frame times, so runs differ a little all the same.
+# CPU_TIME=1 also prints the process's CPU time per frame from the green
+# light to the flag (all threads, user and system apart): a figure that
+# depends far less on the machine's load than the frame rate does; with
+# LP_NUM_THREADS=0 the rasteriser works in the drawing thread and the
+# figure holds all of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin="$(cd "${1:-build/run/bin}" && pwd)"
 riders="${RIDERS:-26}"
 distance="${DISTANCE:-60}"
 resolution="${RESOLUTION:-1280x720}"
+seed="${SEED:-20091}"
+if [ "$seed" != clock ] && ! [[ "$seed" =~ ^-?[0-9]+$ ]]; then
+  echo "bench_game: SEED is a whole number or clock" >&2
+  exit 2
+fi
 if ! [[ "$resolution" =~ ^([0-9]+)x([0-9]+)$ ]]; then
   echo "bench_game: RESOLUTION is WIDTHxHEIGHT, such as 1280x720" >&2
   exit 2
@@ -80,9 +94,30 @@ race:8 0 race
 - 0 quit
 EOF
 log="$work/log.txt"
-(cd "$bin" && env -u QRB09_SETUP_DIALOG QRB09_MENU_SCRIPT="$work/script.txt" XDG_DATA_HOME="$work/data" \
-  QRB09_EXIT_AFTER_FRAMES=10000000 QRB09_FRAME_STATS="${FRAME_STATS:-30}" \
-  SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ./Launcher) 2> "$log" || true
+: > "$log"
+seeding=(-u QRB09_RACE_SEED)
+[ "$seed" = clock ] || seeding=(QRB09_RACE_SEED="$seed")
+(cd "$bin" && exec env -u QRB09_SETUP_DIALOG "${seeding[@]}" QRB09_MENU_SCRIPT="$work/script.txt" \
+  XDG_DATA_HOME="$work/data" QRB09_EXIT_AFTER_FRAMES=10000000 QRB09_FRAME_STATS="${FRAME_STATS:-30}" \
+  SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ./Launcher) 2>> "$log" &
+game=$!
+# The process's CPU clock ticks (user, system) as each race step's frame
+# count is logged: the log is followed as it grows, and the game's /proc
+# entry read the moment the line shows.
+if [ "${CPU_TIME:-0}" != 0 ]; then
+  tail -n +1 -F --pid="$game" "$log" 2> /dev/null | while IFS= read -r line; do
+    case "$line" in
+      *"menu script: frames "*)
+        stat="$(cat "/proc/$game/stat" 2> /dev/null)" || break
+        read -r -a fields <<< "${stat##*) }"
+        echo "${fields[11]} ${fields[12]}" >> "$work/cpu.txt"
+        ;;
+    esac
+  done &
+  follower=$!
+fi
+wait "$game" || true
+[ -z "${follower:-}" ] || wait "$follower" || true
 if grep -q "menu script: gave up" "$log"; then
   grep "menu script: gave up" "$log" >&2
   exit 1
@@ -106,6 +141,19 @@ awk -v f0="$f0" -v f1="$f1" -v w0="$w0" -v w1="$w1" -v c0="$c0" -v c1="$c1" -v l
     printf "frames per second (whole game): %.1f\n", (f1 - f0) / (w1 - w0)
     printf "simulated seconds per wall second: %.2f\n", (c1 - c0) / (w1 - w0)
   }'
+if [ "${CPU_TIME:-0}" != 0 ]; then
+  mapfile -t ticks < "$work/cpu.txt" 2> /dev/null || ticks=()
+  if [ "${#ticks[@]}" -lt 2 ]; then
+    echo "bench_game: the CPU time was not read at both race steps" >&2
+    exit 1
+  fi
+  read -r u0 s0 <<< "${ticks[0]}"
+  read -r u1 s1 <<< "${ticks[1]}"
+  awk -v f="$((f1 - f0))" -v u="$((u1 - u0))" -v s="$((s1 - s0))" -v hz="$(getconf CLK_TCK)" \
+    -v lp="${LP_NUM_THREADS:-unset}" 'BEGIN {
+    printf "CPU time per frame (LP_NUM_THREADS=%s): %.2f ms user, %.2f ms system\n", lp, 1000 * u / hz / f, 1000 * s / hz / f
+  }'
+fi
 # The work per frame from the green light to the flag: the lines the flag's
 # race step printed.
 if [ "${FRAME_STATS:-30}" != 0 ]; then

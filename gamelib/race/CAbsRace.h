@@ -257,6 +257,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   // Practice, qualifying, superpole or warm-up (race kind flag 8).
   bool IsPracticeSession() const { return (GetRaceKind() & 0x08u) != 0; }
   bool IsTimeLimited() const { return m_fTimeLimit > 0.0f; }
+  // The session's length in seconds on the race clock (0 or less: none);
+  // a timed challenge's checks move it.
+  float GetTimeLimit() const { return m_fTimeLimit; }
   int32_t GetTimeAttackMode() const;
   bool IsStartingState() const { return m_iRaceState == 1 || m_iRaceState == 2; }
   bool IsGridState() const { return m_iRaceState == 3 || m_iRaceState == 4; }

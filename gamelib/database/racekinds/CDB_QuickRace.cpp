@@ -24,7 +24,7 @@ float QuickRaceTimeOrNone(float t) { return t < kQuickRaceNoTimeFrom ? t : -1.f;
 
 CDB_QuickRace::CDB_QuickRace(CDB_RaceMng* manager) : CDB_GenericRace(manager) {
   m_eGameMode = DB::QUICKRACE;
-  m_iSeed = DB::ClockSeed();
+  m_iSeed = DB::RaceSeed();
 }
 
 CDB_QuickRace::~CDB_QuickRace() {

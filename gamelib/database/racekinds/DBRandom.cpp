@@ -1,5 +1,8 @@
 #include "gamelib/database/racekinds/DBRandom.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "pl/time.h"
 
 namespace DB {
@@ -21,6 +24,23 @@ int32_t ClockSeed() {
   int64_t ticks = pl::PerfCounter();
   int64_t us = freq > 0 ? static_cast<int64_t>(static_cast<double>(ticks) * 1e6 / static_cast<double>(freq)) : ticks;
   return static_cast<int32_t>(us);
+}
+
+bool ParseSeed(const char* text, int32_t& seed) {
+  if (!text || !*text) return false;
+  const char* digits = (*text == '-' || *text == '+') ? text + 1 : text;
+  if (*digits < '0' || *digits > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+  seed = static_cast<int32_t>(value);
+  return true;
+}
+
+int32_t RaceSeed() {
+  int32_t seed = 0;
+  return ParseSeed(std::getenv("QRB09_RACE_SEED"), seed) ? seed : ClockSeed();
 }
 
 }  // namespace DB

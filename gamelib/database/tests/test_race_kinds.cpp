@@ -4,6 +4,7 @@
 // bookkeeping against a fake race.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include "gamelib/database/roster/CDB_PilotMng.h"
 #include "gamelib/database/racekinds/CDB_QuickRace.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/DBRandom.h"
 #include "gamelib/database/racekinds/CDB_Ranking.h"
 #include "gamelib/database/roster/CDB_TeamMng.h"
 #include "gamelib/database/racekinds/CDB_TimeAttack.h"
@@ -799,6 +801,38 @@ TEST_F(RaceKinds, QuickRaceGridDependsOnlyOnTheSeed) {
     }
   }
   for (SKD_RaceParameters* p : builds) DeleteRaceParameters(p);
+}
+
+// A fixed race seed is read as a whole 32-bit decimal number; any other
+// text leaves the clock's seed in charge.
+TEST(RaceSeed, OnlyAWholeThirtyTwoBitNumberIsASeed) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t seed;
+  } cases[] = {
+      {"20091", true, 20091},           {"-7", true, -7},
+      {"+12", true, 12},                {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0},
+      {"", false, 0},                   {"12x", false, 0},
+      {" 12", false, 0},                {"-", false, 0},
+      {"0x10", false, 0},               {nullptr, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    int32_t seed = 99;
+    EXPECT_EQ(DB::ParseSeed(c.text, seed), c.ok);
+    EXPECT_EQ(seed, c.ok ? c.seed : 99);
+  }
+}
+
+// QRB09_RACE_SEED fixes the seed a new quick race draws its grid from.
+TEST_F(RaceKinds, QuickRaceTakesTheFixedRaceSeed) {
+  setenv("QRB09_RACE_SEED", "-424242", 1);
+  CDB_QuickRace* fixed = DB::New<CDB_QuickRace>(m_rm);
+  unsetenv("QRB09_RACE_SEED");
+  EXPECT_EQ(fixed->m_iSeed, -424242);
+  DB::Delete(fixed);
 }
 
 }  // namespace

@@ -144,6 +144,22 @@ int32_t CKD_RacePageRaceLink::GetLapCount() const { return m_poRace ? m_poRace->
 float CKD_RacePageRaceLink::GetElapsedSessionTime() const { return m_poRace ? m_poRace->GetRaceClock() : 0.0f; }
 float CKD_RacePageRaceLink::GetManagerClock() const { return m_poRace ? m_poRace->GetRaceClock() : 0.0f; }
 
+float CKD_RacePageRaceLink::GetTimeAllowance() const {
+  return m_poRace && m_poRace->IsTimeLimited() ? m_poRace->GetTimeLimit() : -1.0f;
+}
+
+float CKD_RacePageRaceLink::GetSessionTimeValue() const {
+  const float allowance = GetTimeAllowance();
+  return allowance < 0.0f ? -1.0f : allowance - m_poRace->GetRaceClock();
+}
+
+float CKD_RacePageRaceLink::GetChallengeTimeLimit() const {
+  if (GetTimeAllowance() < 0.0f) return -1.0f;
+  // A timed run's record counts down and stops when the rider's run ends.
+  const SKD_RaceTimeRecord* times = GetTimes(GetHumanVehicleIndex(0));
+  return times ? times->m_fRaceTime : GetSessionTimeValue();
+}
+
 float CKD_RacePageRaceLink::GetGapToVehicleAhead(int32_t, int32_t* ahead, int32_t* lapDifference) const {
   if (ahead) *ahead = -1;
   if (lapDifference) *lapDifference = 0;

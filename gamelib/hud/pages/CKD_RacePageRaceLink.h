@@ -7,8 +7,10 @@
 // first player's, else the first; his fall time is his rider's, his flags
 // his bike's. The replay's camera kind is the mode of the camera that
 // computes the view (1 for the TV cameras, the ones the replay zooms).
-// What the race does not answer yet (gaps, the ghost's gap to others, the
-// HUD's camera) reads as "none".
+// A timed session's or challenge's clock: its allowance, and the time
+// left (-1 without a limit; once the race is over, the time the player had
+// left when his run ended). What the race does not answer yet (gaps, the
+// ghost's gap to others, the HUD's camera) reads as "none".
 #pragma once
 
 #include "gamelib/hud/gadgets/CKD_HudVehicleAdapter.h"
@@ -84,11 +86,11 @@ class CKD_RacePageRaceLink : public IKD_HudRace, public IKD_RacePageRace {
   const CDB_Pilot* GetRider(int32_t index) const override;
   int32_t GetRaceNumber(int32_t index) const override;
   int32_t GetLapCount() const override;
-  float GetTimeAllowance() const override { return -1.0f; }
+  float GetTimeAllowance() const override;
   float GetElapsedSessionTime() const override;
   float GetTrackRecordTime() const override { return 3600.0f; }
-  float GetSessionTimeValue() const override { return 0.0f; }
-  float GetChallengeTimeLimit() const override { return 0.0f; }
+  float GetSessionTimeValue() const override;
+  float GetChallengeTimeLimit() const override;
   void GetGhostGap(float out[3]) const override;
   float GetGapToVehicleAhead(int32_t, int32_t* ahead, int32_t* lapDifference) const override;
   int32_t GetVehicleBehind(int32_t) const override { return -1; }

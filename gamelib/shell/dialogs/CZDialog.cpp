@@ -56,12 +56,13 @@ int CZDialog::CountButtons() const {
 int CZDialog::GetBackButton() const {
   if (m_iBackButton >= 0)
     return m_iBackButton < kButtons && !m_aButtonText[m_iBackButton].IsEmpty() ? m_iBackButton : -1;
-  // The captions that take the player back where he was, the surest first.
+  // The captions that take the player back where he was, the surest first
+  // (the race's pause menu goes back to the race).
   static const struct {
     const char* key;
     uint16_t column;
   } kWaysBack[] = {{"CANCEL", 0}, {"MENU_CANCEL", 0}, {"SAVE_ANSWER", 5}, {"BACK", 0},
-                   {"MENU_BACK", 0}, {"NO", 0},          {"MENU_NO", 0}};
+                   {"MENU_BACK", 0}, {"NO", 0},          {"MENU_NO", 0},       {"RESUME_RACE", 0}};
   for (const auto& way : kWaysBack) {
     const uint32_t key = CKD_ZID(way.key).Get();
     for (int i = 0; i < kButtons; ++i)

@@ -381,8 +381,8 @@ TEST_F(Dialogs, ANotifyingDialogTellsTheFlowWhenItsOpeningIsDone) {
 }
 
 // Escape (cancel) and Backspace (back) take the player back where he was:
-// a question is answered with its No, Cancel or Back, a notice with its
-// only button, pressed as confirm on it would press it; a dialog whose
+// a question is answered with its No, Cancel or Back, the race's pause
+// menu with its Resume, a notice with its only button, pressed as confirm on it would press it; a dialog whose
 // every answer is a decision of its own leaves the step back to the game
 // flow.
 TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
@@ -410,6 +410,7 @@ TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
       {"no first", captions({{"NO", 0}, {"YES", 0}}), "BTN_1"},
       {"the storage answers' cancel before no", captions({{"YES", 0}, {"NO", 0}, {"SAVE_ANSWER", 5}}), "BTN_3"},
       {"load, new or back", captions({{"MC_BTN_CONFIRM", 0}, {"MC_BTN_CONFIRM", 3}, {"BACK", 0}}), "BTN_3"},
+      {"the race's pause: resume", captions({{"RESUME_RACE", 0}, {"RESTART_RACE", 0}, {"LEAVE_RACE", 0}}), "BTN_1"},
       {"named by the graph", captions({{"A", 0}, {"B", 0}}, 1), "BTN_2"},
       {"retry or go on without saving", captions({{"SAVE_ANSWER", 1}, {"SAVE_ANSWER", 6}}), nullptr},
       {"named by the graph but without a caption", captions({{"A", 0}, {"B", 0}}, 2), nullptr},

@@ -173,4 +173,37 @@ TEST(RacePagesLinkHighlights, ARaceNotPlayingItsSegmentsEndsTheShowAtOnce) {
   EXPECT_FALSE(link.GetHighlightEvent(&event, nullptr));
 }
 
+// A timed session or challenge shows its allowance and counts the time left
+// down on the race clock; a race without a limit shows no clock. Once the
+// race is over the count-down shows what the player's run had left.
+TEST(RacePagesLinkClock, ATimedRaceCountsItsTimeLeftDownAndARaceWithoutALimitShowsNone) {
+  for (const float limit : {600.0f, -1.0f}) {
+    auto* params = DB::New<SKD_RaceParameters>();
+    params->m_uFlags = limit > 0.0f ? SKD_RaceParameters::TIMED_SESSION : SKD_RaceParameters::RACE;
+    params->m_iLaps = limit > 0.0f ? 200 : 1;
+    params->m_fTimeLimit = limit;
+    params->m_iRiderCount = 2;
+    for (int i = 0; i < 2; ++i) params->NewEntry(i)->m_uFlags = i == 0 ? SKD_VehicleEntry::HUMAN : 0;
+    CRace race;
+    ASSERT_TRUE(race.Init(params, nullptr));
+    CKD_RacePageRaceLink link(&race);
+    race.AdvanceSessionTime(90.0f);
+    if (limit < 0.0f) {
+      EXPECT_EQ(link.GetTimeAllowance(), -1.0f);
+      EXPECT_EQ(link.GetSessionTimeValue(), -1.0f);
+      EXPECT_EQ(link.GetChallengeTimeLimit(), -1.0f);
+      continue;
+    }
+    EXPECT_EQ(link.GetTimeAllowance(), limit);
+    EXPECT_FLOAT_EQ(link.GetSessionTimeValue(), limit - 90.0f);
+    SKD_RaceTimeRecord* times = link.GetTimes(link.GetHumanVehicleIndex(0));
+    ASSERT_NE(times, nullptr);
+    times->m_fRaceTime = 42.5f;  // the run ended with this much left
+    times->m_uFinished = times->m_uResultClosed = 1;
+    race.AdvanceSessionTime(limit);
+    EXPECT_TRUE(link.IsFinished()) << "the session's time ran out";
+    EXPECT_EQ(link.GetChallengeTimeLimit(), 42.5f);
+  }
+}
+
 }  // namespace

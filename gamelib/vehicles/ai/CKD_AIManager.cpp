@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gamelib/database/racekinds/DBRandom.h"
 #include "gamelib/database/roster/CDB_Pilot.h"
 #include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/files/EnFile.h"
@@ -14,7 +15,7 @@
 
 using Physics::Vehicle;
 
-CKD_AIManager::CKD_AIManager() : m_iSeed(static_cast<int32_t>(static_cast<uint32_t>(ORV::GetMicroseconds()))) {}
+CKD_AIManager::CKD_AIManager() : m_iSeed(DB::RaceSeed()) {}
 
 bool CKD_AIManager::LoadSplines(const char* packagePath) {
   if (!packagePath || !*packagePath) return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "gamelib/database/racekinds/SKD_VehicleEntry.h"
@@ -108,6 +109,15 @@ TEST_F(AIField, SeedVehiclesStoresTheGeneratorState) {
   }
   Ran0(s);
   EXPECT_EQ(m_ai.GetSeed(), s);
+}
+
+// QRB09_RACE_SEED fixes the seed a new manager starts from, so a benchmark
+// replays the same race.
+TEST(AIManagerSeed, ANewManagerTakesTheFixedRaceSeed) {
+  setenv("QRB09_RACE_SEED", "20091", 1);
+  CKD_AIManager fixed;
+  unsetenv("QRB09_RACE_SEED");
+  EXPECT_EQ(fixed.GetSeed(), 20091);
 }
 
 TEST_F(AIField, TheRubberBand) {
