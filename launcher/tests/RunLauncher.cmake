@@ -245,23 +245,38 @@ if(MODE STREQUAL "corrupt")
     "Menu\\main_menu.mwf 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
 endif()
-# These runs draw at 640 x 480 (stored settings, as the settings dialog
-# leaves them): what they check does not depend on the size, and software
+# These runs draw small (stored settings, as the settings dialog leaves
+# them): what they check does not depend on the size, and software
 # rendering spends most of its time per pixel (the default 1024 x 768 is
-# 2.56 times the pixels). Their pictures' points and boxes stay placed for
-# the default 1024 x 768 screen, and the probe scales them ("at:"). The
-# recording device draws nothing: its run keeps the default.
-set(smallModes attract escape options corrupt menus pitbox)
+# 2.56 times the pixels of 640 x 480, ten times those of 320 x 240). The
+# runs that check pictures draw at 640 x 480; their points and boxes stay
+# placed for the default 1024 x 768 screen, and the probe scales them
+# ("at:"). The runs that check pages, texts and logs alone draw at
+# 320 x 240. The recording device draws nothing: its run keeps the default.
+set(smallModes corrupt menus pitbox)
+set(tinyModes attract escape options)
+set(screen "")
 list(FIND smallModes "${MODE}" small)
+list(FIND tinyModes "${MODE}" tiny)
 if(small GREATER -1)
+  set(screen 640x480)
+elseif(tiny GREATER -1)
+  set(screen 320x240)
+endif()
+if(screen)
+  string(REPLACE "x" ";" size "${screen}")
+  list(GET size 0 width)
+  list(GET size 1 height)
   file(WRITE "${WORK}/data/Tavrigo/QRB09/Config.ini"
     "[Language]\nLanguageID=9\n[Video Configuration]\nDeviceID=0\nWideScreen=1\nWindowed=0\nVSync=1\n"
-    "MultisampleQuality=0\nWidth=640\nHeight=480\nRefreshRate=0\n[Audio Configuration]\nDeviceID=0\nVoices=64\n"
-    "Mute=0\nSpeakers=Stereo\n")
+    "MultisampleQuality=0\nWidth=${width}\nHeight=${height}\nRefreshRate=0\n[Audio Configuration]\nDeviceID=0\n"
+    "Voices=64\nMute=0\nSpeakers=Stereo\n")
 endif()
 if(MODE STREQUAL "attract")
-  # The frames the race runs on after its first lap before the limit.
-  set(attractTail 120)
+  # The frames the race runs on after its first lap before the limit: a
+  # few, enough to show that the limit ends the run in the race (each
+  # frame of 27 riders costs a tenth of a second of a core).
+  set(attractTail 20)
   set(frames 2000000)
   file(WRITE "${WORK}/script.txt"
     "- 0 deadline 300\n"
@@ -530,7 +545,8 @@ if(MODE MATCHES "^menus")
     "Menu\\main_menu.mwf 2 key RETURN\n"
     "Menu\\single_player.mwf 10 texts\n"
     "${quickrace}"
-    "- 120 quit\n")
+    "# Nothing after the last page is checked: the run quits at once.\n"
+    "- 2 quit\n")
   set(script "QRB09_MENU_SCRIPT=${WORK}/script.txt")
   if(MODE STREQUAL "menus_recording")
     set(backend PL_GFX_BACKEND=recording)
@@ -783,8 +799,8 @@ else()
       message(FATAL_ERROR "the pit box's picture is mostly one colour: the garage is not drawn")
     endif()
   endif()
-  if(small GREATER -1 AND NOT err MATCHES "render targets created for 640x480")
-    message(FATAL_ERROR "the ${MODE} run did not draw at the 640 x 480 of its Config.ini")
+  if(screen AND NOT err MATCHES "render targets created for ${screen}")
+    message(FATAL_ERROR "the ${MODE} run did not draw at the ${screen} of its Config.ini")
   endif()
   if(MODE STREQUAL "attract")
     if(NOT err MATCHES "menu script: idle limit 5")

@@ -154,9 +154,12 @@ grep -q "server list on port" "$work/service.txt" 2>/dev/null || skip "the stand
 [ -s "$work/ols.ini" ] || fail "the service wrote no settings"
 
 # Each copy: the service's settings with a free game port (two copies on
-# one machine), a 45 s lobby countdown (after the race the guest must
-# leave before the restarted countdown starts another: a loaded machine
-# may draw one frame a second) and a peer time-out of a minute (two
+# one machine), the game's 20 s lobby countdown (the copies sit through
+# it in the quick race and before the championship's second race; after
+# the race the guest must leave before the restarted countdown starts
+# another: its way out is some twenty frames, and at 320 x 240 a loaded
+# machine draws the menus at tens of frames a second) and a peer time-out
+# of a minute (two
 # software-rendered copies on a loaded machine may each take longer than
 # the game's 9 s over one frame, silent all the while), and its account in
 # the settings record. Both draw at 320 x 240 (headless, the stored size
@@ -164,7 +167,7 @@ grep -q "server list on port" "$work/service.txt" 2>/dev/null || skip "the stand
 # software rendering spends most of its time per pixel.
 for who in host guest; do
   folder="$work/$who/data/Tavrigo/QRB09"
-  { cat "$work/ols.ini"; printf '\n[Game]\nPort = 0\nLobbyCountdown = 45\nPeerTimeout = 60\n'; } >"$folder/OnlineService.ini"
+  { cat "$work/ols.ini"; printf '\n[Game]\nPort = 0\nLobbyCountdown = 20\nPeerTimeout = 60\n'; } >"$folder/OnlineService.ini"
   printf '%s\n' "[Language]" "LanguageID=9" "[Video Configuration]" "DeviceID=0" "WideScreen=1" "Windowed=0" \
     "VSync=1" "MultisampleQuality=0" "Width=320" "Height=240" "RefreshRate=0" "[Audio Configuration]" \
     "DeviceID=0" "Voices=64" "Mute=0" "Speakers=Stereo" >"$folder/Config.ini"
@@ -210,7 +213,7 @@ Menu\\race_result_mp_qr.mwf 30 texts
 Menu\\race_result_mp_qr.mwf 2 click PCBTN_CONFIRM
 Menu\\mp_stats_champ_result.mwf 10 texts"
 # In the lobby each copy gets ready and the host sees the guest ready. In
-# the run without loss the countdown (45 s from the guest's join) starts
+# the run without loss the countdown (20 s from the guest's join) starts
 # the race by itself: nobody presses Start. The lossy run and the
 # championship's first race do not sit through it: the host presses Start
 # once the guest is ready (the click waits for the button to show). On a slow machine the countdown may still
@@ -509,6 +512,14 @@ for who in host guest; do
 done
 # The race was rated: arbitrated before the start, the host's report moved
 # both riders' ratings in the race's leaderboard (the stand-in's tables).
+# The report's request may still wait in the service's queue when the
+# copies have ended: the tables are read once both show a rating, or after
+# half a minute.
+deadline=$((SECONDS + 30))
+while [ $SECONDS -lt $deadline ] &&
+  ! { [ -n "$(standin_rating "$work/svc/tables.txt" Hostess)" ] && [ -n "$(standin_rating "$work/svc/tables.txt" Guest)" ]; }; do
+  sleep 0.2
+done
 for nick in Hostess Guest; do
   rating=$(standin_rating "$work/svc/tables.txt" "$nick")
   [ -n "$rating" ] || fail "the race did not rate $nick"
