@@ -134,8 +134,14 @@ TEST_F(ChallengeResult, LeftAndRightMoveBetweenTheBarsButtons) {
     SCOPED_TRACE(c.what);
     CDB_RaceMng::Instance()->GetChallengeRace()->m_iLastMedal = c.medal;
     flow.raised.clear();
-    const int id = Open("Menu\\ch_result_challenge.mwf");
+    // Opened as the race flow opens it: input off until the movie's own
+    // label turns it on, the keys pressed on the first frame drawn.
+    const int id = m_player->Load("Menu\\ch_result_challenge.mwf", 0, nullptr, 0, 0);
+    ASSERT_NE(id, 0);
+    m_player->GetFlashFile(id)->SetInputEnabled(false);
+    Step();
     ASSERT_NE(ViewOf<CKD_ZVEndRaceChallenge>(id), nullptr);
+    ASSERT_TRUE(m_player->GetFlashFile(id)->GetDisplayList()->IsVisible());
     for (int move : c.moves) Press(move);
     Press(CKD_ZInputMng::kOk);
     EXPECT_EQ(flow.Count(c.heard), 1) << c.heard;
