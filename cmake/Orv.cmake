@@ -78,8 +78,10 @@ endfunction()
 
 # orv_tests(<component> [COST <seconds>] [LIBS <extra libraries>...]): one
 # GoogleTest program from tests/*.cpp, registered with CTest. COST, about the
-# seconds the test takes, makes a long one start among the first on a fresh
-# build, before CTest has timed it (see launcher/CMakeLists.txt).
+# seconds the test takes on two cores, makes a long one start among the first
+# on a fresh build, before CTest has timed it (see launcher/CMakeLists.txt):
+# CTest starts the tests with a COST longest first, then the others in the
+# order they were added, so a program of ten seconds or more gives one.
 function(orv_tests comp)
   if(NOT ORV_TESTS)
     return()

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,11 @@ class FilesEnv : public ::testing::Test {
     SetLanguageFolder("");
     SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
     ASSERT_EQ(chdir(m_oldCwd.c_str()), 0);
-    std::string cmd = "rm -rf '" + m_dir + "'";
-    (void)system(cmd.c_str());
+    // Removed in this process: a shell started from the sanitized program
+    // costs more than most of these tests. A link is removed, not followed
+    // (a test may link one of the game's folders in).
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
   }
 
   // Writes a file under the scratch folder ("/" separated), making folders.

@@ -69,7 +69,13 @@ bool CKD_ZVBox::InitWindow(int initParameter) {
 }
 
 void CKD_ZVBox::Update(float dt) {
-  if (KD_BoxRaceSession() != DB::SESSION_END) RefreshInfo();
+  if (KD_BoxRaceSession() != DB::SESSION_END) {
+    RefreshInfo();
+  } else {
+    // After the last session there is no session to place the player in:
+    // the whole place line goes, the movie's own slash with it.
+    for (eText t : {kLock1, kSlash, kLock2}) m_aoTexts[t].SetVisible(false);
+  }
   CVOS_ZView::Update(dt);
 }
 

@@ -397,6 +397,12 @@ TEST_F(BoxPages, TheWeekendsLastSessionAsksForTheNextWeekend) {
     EXPECT_EQ(box->PcButton(CVOS_ZView::kBack).IsActiveWish(), c.backActive);
     EXPECT_FALSE(box->PcButton(CVOS_ZView::kExtra2).IsActiveWish());
     EXPECT_FALSE(box->PcButton(CVOS_ZView::kExtra3).IsActiveWish());
+    // No session is left to place the player in: no line, not even the
+    // movie's own slash.
+    for (CKD_ZVBox::eText t : {CKD_ZVBox::kLock1, CKD_ZVBox::kSlash, CKD_ZVBox::kLock2}) {
+      ASSERT_NE(box->Text(t).GetPlacedObj(), nullptr) << t;
+      EXPECT_FALSE(box->Text(t).GetPlacedObj()->IsVisible()) << t << " column " << c.column;
+    }
     // The race button asks for the next weekend; the box stays.
     Queue("BTN_race");
     EXPECT_EQ(m_flow.raised, std::vector<std::string>{"NEXT_WEEKEND"}) << c.column;

@@ -6,7 +6,10 @@
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/roster/CDB_PilotMng.h"
+#include "gamelib/database/roster/CDB_Team.h"
 #include "gamelib/database/roster/CDB_TeamMng.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
+#include "gamelib/database/roster/CDB_Track.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/roster/CDB_VehicleSettingsMng.h"
 #include "gamelib/database/online/CKD_OLMatchOptions.h"
@@ -15,6 +18,7 @@
 #include "gamelib/menus/base/MenuSaveFront.h"
 #include "gamelib/menus/box/CKD_BikeSettingsSlotWindow.h"
 #include "gamelib/menus/box/CVOS_ZVBoxBikeSettingsTab.h"
+#include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "gamelib/files/saves/SavingSupport.h"
 
 namespace OnlineMenuDb {
@@ -123,6 +127,24 @@ int32_t GetCurrentTeamIndex() {
   CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
   if (!db || !db->m_poRaceMng || !db->m_poTeams) return -1;
   return db->m_poTeams->IndexOf(db->m_poRaceMng->m_poTeam);
+}
+
+const char* GetTeamBikePicture(int32_t teamIndex) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  // The place comes from another player: checked against the list.
+  const CDB_Team* team =
+      db && db->m_poTeams && teamIndex >= 0 ? db->m_poTeams->GetItem(static_cast<uint32_t>(teamIndex)) : nullptr;
+  const CDB_Vehicle* bike = team ? team->m_poVehicle : nullptr;
+  return bike && bike->m_pcBrandTexture && *bike->m_pcBrandTexture ? bike->m_pcBrandTexture : nullptr;
+}
+
+bool ShowTrackName(int32_t trackIndex, CKD_ZTextEntry& text) {
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  const CDB_Track* track =
+      db && db->m_poTracks && trackIndex >= 0 ? db->m_poTracks->GetItem(static_cast<uint32_t>(trackIndex)) : nullptr;
+  if (!track) return false;
+  KD_ShowDbText(text, track->m_oTitle, 0);
+  return true;
 }
 
 bool HasSavedBikeSetups() {

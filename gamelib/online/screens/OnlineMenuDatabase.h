@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CDB_OLChampionship;
+class CKD_ZTextEntry;
 class CKD_OLMatchOptions;
 
 namespace OnlineMenuDb {
@@ -42,6 +43,13 @@ int32_t GetCurrentTrackIndex();
 void SetCurrentTrackIndex(int32_t index);
 int32_t GetCurrentRiderIndex();
 int32_t GetCurrentTeamIndex();
+// The name picture of the bike that the team at that place of the team
+// list rides (a player's bike travels as that place, as the customise
+// page sends it); null when there is no such team, bike or picture.
+const char* GetTeamBikePicture(int32_t teamIndex);
+// Shows the display name of the track at that place of the track list (a
+// match's track travels as that place); false when there is no such track.
+bool ShowTrackName(int32_t trackIndex, CKD_ZTextEntry& text);
 // The profile holds saved set-ups for the player's bike.
 bool HasSavedBikeSetups();
 

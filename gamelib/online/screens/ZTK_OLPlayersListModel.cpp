@@ -30,6 +30,7 @@ bool ZTK_OLPlayersListModel::FindRow(int row, SRowPlayer* out) const {
   if (ONLINE::PlayerDataPtr data = session->GetPlayerData(id)) {
     out->status = data->m_uStatus;
     out->team = data->m_iTeam;
+    out->bike = data->m_iBikeId;
   }
   return true;
 }
@@ -100,6 +101,12 @@ bool ZTK_OLPlayersListModel::GetItemImage(int row, int column, CVOS_ZOBitmap::CK
   if (!FindRow(row, &p)) return false;
   if (column == 0) {
     const char* name = ReadyImageOf(p.status);
+    if (!name) return false;
+    image.SetTextureName(name);
+    return true;
+  }
+  if (column == 2) {
+    const char* name = OnlineMenuDb::GetTeamBikePicture(p.bike);
     if (!name) return false;
     image.SetTextureName(name);
     return true;

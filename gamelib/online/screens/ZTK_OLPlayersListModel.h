@@ -36,6 +36,7 @@ class ZTK_OLPlayersListModel : public ZTK_ListModel {
     std::u16string name;
     uint32_t status = 0;
     int32_t team = 0;
+    int32_t bike = -1;
     bool local = false;
   };
   bool Answers() const;

@@ -61,6 +61,8 @@ bool ZTK_RoomInfoModel::GetItemText(int, int column, CKD_ZTextEntry& text) {
         return true;
       }
       if (!ONLINE::IsValidTrackIndex(track)) return false;
+      // The track's own name; its online name only without a track list.
+      if (OnlineMenuDb::ShowTrackName(track, text)) return true;
       const std::string name = ONLINE::GetTrackName(track);
       const std::u16string wide(name.begin(), name.end());
       text.SetString(wide.c_str(), true);

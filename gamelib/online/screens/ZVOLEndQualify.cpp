@@ -1,5 +1,7 @@
 #include "gamelib/online/screens/ZVOLEndQualify.h"
 
+#include "libs/plyxplayer/ZFlashFile.h"
+
 ZVOLEndQualify::ZVOLEndQualify(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)
     : ZVOLBaseEndSessionResults(movie, manager, kRows), m_oResults(m_poManager) {
   // Two texts and two pictures a row (the base's table is the race's).
@@ -10,4 +12,9 @@ ZVOLEndQualify::ZVOLEndQualify(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase*
   m_oTable.SetImageName(ZTK_QualifyResultsModelBase::kTeam, "IMG_team");
   m_oTable.SetModel(&m_oResults);
   m_oTitle.SetId("PAGE_TITLES", 7);
+  // The rows' team icons and bike name pictures.
+  if (movie) {
+    movie->AddTextureLibrary("IconsTeam_mp.lib", true);
+    movie->AddTextureLibrary("IconsBikeName.lib", true);
+  }
 }

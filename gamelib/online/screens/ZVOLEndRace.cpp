@@ -3,11 +3,18 @@
 #include "gamelib/database/master/DBTypes.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "gamelib/race/CNetOnlineRaceMng.h"
+#include "libs/plyxplayer/ZFlashFile.h"
 
 ZVOLEndRace::ZVOLEndRace(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)
     : ZVOLBaseEndSessionResults(movie, manager, kRows), m_oResults(m_poManager) {
   m_oTable.SetModel(&m_oResults);
   m_oTitle.SetId("PAGE_TITLES", 6);
+  // The rows' team icons and the pages' rating and bike pictures.
+  if (movie) {
+    movie->AddTextureLibrary("IconsRating.lib", true);
+    movie->AddTextureLibrary("IconsTeam_mp.lib", true);
+    movie->AddTextureLibrary("IconsBikeName.lib", true);
+  }
 }
 
 void ZVOLEndRace::RefreshResults() {

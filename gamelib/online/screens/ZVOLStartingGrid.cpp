@@ -89,10 +89,14 @@ bool ZVOLStartingGrid::InitWindow(int initParameter) {
   }
   ONLINE::OnlineSessionBase* session = m_poManager ? m_poManager->GetSession() : nullptr;
   const ONLINE::MatchDataPtr match = session ? session->GetMatchData() : nullptr;
-  const char* track = match ? ONLINE::GetTrackName(match->GetTrack()) : nullptr;
-  const std::string name = track ? track : "";
-  const std::u16string text(name.begin(), name.end());
-  m_oEvent.SetString(text.c_str(), true);
+  // The track's own name; the name it travels under only without a track
+  // list.
+  if (!match || !OnlineMenuDb::ShowTrackName(match->GetTrack(), m_oEvent)) {
+    const char* track = match ? ONLINE::GetTrackName(match->GetTrack()) : nullptr;
+    const std::string name = track ? track : "";
+    const std::u16string text(name.begin(), name.end());
+    m_oEvent.SetString(text.c_str(), true);
+  }
   ShowGridLines();
   m_oTable.Refresh();
   // The overprint waits for the agreed start.

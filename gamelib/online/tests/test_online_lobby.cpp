@@ -11,7 +11,11 @@
 
 #include "gamelib/database/online/CDB_OLChampionship.h"
 #include "gamelib/database/online/CDB_OLQuickRace.h"
+#include "gamelib/database/roster/CDB_Team.h"
+#include "gamelib/database/roster/CDB_TeamMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
+#include "gamelib/database/roster/CDB_TrackMng.h"
+#include "gamelib/database/roster/CDB_Vehicle.h"
 #include "gamelib/database/master/DBTypes.h"
 #include "gamelib/database/tests/db_sample_data.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
@@ -20,7 +24,12 @@
 #include "gamelib/online/COnlineRaceSession.h"
 #include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/PlayerData.h"
+#include "gamelib/online/screens/ZTK_OLPlayersListModel.h"
+#include "gamelib/online/screens/ZTK_RoomInfoModel.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
+#include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZTextEntry.h"
 
 using namespace ONLINE;
 using ONLINE::test::OnlinePeer;
@@ -690,6 +699,62 @@ TEST_F(OnlineSampleLobbyTest, AChampionshipRunsItsRacesInOrderAndScoresBothPlaye
   EXPECT_EQ(points(ids[0]), 45);
   EXPECT_EQ(points(ids[1]), 45);
   EXPECT_EQ(champ.m_iRaceIndex, 2);
+}
+
+// The lobby as the sample data fills it: the match's track by its own name
+// (not the name it travels under) and each rider's bike by its name
+// picture, the bike travelling as its team's place in the team list.
+TEST_F(OnlineSampleLobbyTest, TheLobbyNamesTheTrackAndShowsEachRidersBike) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = GAMEMODE_OL_QUICKRACE;
+  m.m_oVariable = VariableMatchData{1, DB::WEATHER_SUNNY, 2};
+  ASSERT_NO_FATAL_FAILURE(MeetWith(m));
+  ZTK_RoomInfoModel info(guest->manager.get());
+  info.Select(-2);
+  CKD_ZTextEntry track;
+  ASSERT_TRUE(info.GetItemText(0, ZTK_RoomInfoModel::kTrack, track));
+  const CDB_Track* sample = m_db->m_poTracks->GetItem(1);
+  ASSERT_NE(sample, nullptr);
+  EXPECT_FALSE(track.IsLiteral());
+  EXPECT_EQ(track.GetKey(), static_cast<uint32_t>(sample->m_oTitle.m_iEntry));
+
+  // The guest rides the third team's bike; the host's rows show it.
+  ASSERT_GE(m_db->m_poTeams->GetCount(), 3u);
+  PlayerData pick = *guest->Session()->GetLocalPlayerData();
+  pick.m_iBikeId = 2;
+  guest->Session()->UpdateLocalPlayerData(pick);
+  const uint64_t guestId = guest->Session()->GetLocalPlayerId();
+  ASSERT_TRUE(Run([&] {
+    PlayerDataPtr p = host->Session()->GetPlayerData(guestId);
+    return p && p->m_iBikeId == 2;
+  }));
+  ZTK_OLPlayersListModel players(host->manager.get());
+  const CDB_Vehicle* bike = m_db->m_poTeams->GetItem(2)->m_poVehicle;
+  ASSERT_TRUE(bike && bike->m_pcBrandTexture);
+  int shown = 0;
+  for (int row = 0; row <= players.GetLast(); ++row) {
+    if (players.GetItemStyle(row) == ZTK_ListModel::kHighlightStyle) continue;  // the host's own
+    CVOS_ZOBitmap::CKD_ZOBitmapData picture;
+    ASSERT_TRUE(players.GetItemImage(row, 2, picture)) << row;
+    EXPECT_EQ(picture.id, CKD_ZID(bike->m_pcBrandTexture).Get());
+    ++shown;
+  }
+  EXPECT_EQ(shown, 1);
+  // A place off the team list, as a peer may send, shows no picture.
+  pick.m_iBikeId = 1000;
+  guest->Session()->UpdateLocalPlayerData(pick);
+  ASSERT_TRUE(Run([&] {
+    PlayerDataPtr p = host->Session()->GetPlayerData(guestId);
+    return p && p->m_iBikeId == 1000;
+  }));
+  for (int row = 0; row <= players.GetLast(); ++row) {
+    if (players.GetItemStyle(row) == ZTK_ListModel::kHighlightStyle) continue;
+    CVOS_ZOBitmap::CKD_ZOBitmapData picture;
+    EXPECT_FALSE(players.GetItemImage(row, 2, picture)) << row;
+  }
 }
 
 }  // namespace

@@ -2010,6 +2010,7 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
     Frame();
   };
   overRace("Menu\\race_result_mp_qr.mwf", &MakeWithPeer<ZVOLEndRace>, [](ZVOLEndRace* p) { return p; });
+  overRace("Menu\\race_result_mp_team_qr.mwf", &MakeWithPeer<ZVOLEndRace>, [](ZVOLEndRace* p) { return p; });
   overRace("Menu\\mp_stats_session_result.mwf", &MakeWithPeer<CKD_ZVOLQualifyPitView>,
            [](CKD_ZVOLQualifyPitView* p) {
              if (p) {
@@ -2142,6 +2143,8 @@ TEST_F(OnlineGamePages, TheCreatePagesRowsShowOnlyTheirOptionsBelowTheTitle) {
 TEST_F(OnlineGamePages, TheTeamIconsArePicturesThePagesChange) {
   g_pagesManager = m_peer->manager.get();
   m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  // Each names the pictures of its rows the screen binds: the team icons,
+  // the lobbies' ready lights and the bikes' name pictures.
   const struct {
     const char* movie;
     ZViewFactory factory;
@@ -2150,7 +2153,11 @@ TEST_F(OnlineGamePages, TheTeamIconsArePicturesThePagesChange) {
       {"Menu\\mp_stats_champ_result.mwf", &MakeWithPeer<ZVOLChampResults>, {"IMG_team", "IMG_icona_freccia"}},
       {"Menu\\mp_stats_champ_team_result.mwf", &MakeWithPeer<ZVOLChampResultAfterRace>,
        {"IMG_team", "IMG_icona_freccia"}},
-      {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>, {"IMG_team"}},
+      {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>, {"IMG_team", "IMG_ready", "IMG_logo_bike"}},
+      {"Menu\\mp_wroom_std.mwf", &MakeWithPeer<CKD_ZVOLLobbyStd>, {"IMG_ready", "IMG_logo_bike"}},
+      {"Menu\\race_result_mp_team_qr.mwf", &MakeWithPeer<ZVOLEndRace>, {"IMG_team"}},
+      {"Menu\\race_result_mp_team.mwf", &MakeWithPeer<ZVOLEndQualify>, {"IMG_team", "img_logo_bike"}},
+      {"Menu\\race_result_mp_qual.mwf", &MakeWithPeer<ZVOLEndQualify>, {"img_logo_bike"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.movie);

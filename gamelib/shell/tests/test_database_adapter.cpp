@@ -15,6 +15,8 @@
 #include "gamelib/database/online/CDB_OLQuickRace.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
+#include "gamelib/database/racekinds/CDB_Ranking.h"
+#include "gamelib/database/racekinds/CDB_RankingItem.h"
 #include "gamelib/database/roster/CDB_PilotMng.h"
 #include "gamelib/database/roster/CDB_Track.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
@@ -400,7 +402,16 @@ TEST_F(DatabaseAdapterGameData, AChangeOfSessionRunsTheSessionsBetweenAndStopsAt
     EXPECT_EQ(flags.m_bSessionChanged, 0);
     if (c.target == DB::RACE_2) {
       EXPECT_NE(weekend->GetRaceFinalRanking(DB::RACE_1), nullptr);
-      EXPECT_NE(weekend->GetStartingRanking(), nullptr);  // race 2's grid
+      // The qualifying ran without him: no time, so race 2 starts him from
+      // the back of the grid, and he has no place before it starts.
+      const CDB_Ranking* grid = weekend->GetStartingRanking();
+      ASSERT_NE(grid, nullptr);
+      EXPECT_EQ(grid->GetPosition(races->m_poPilot), grid->GetCount() - 1);
+      const CDB_Ranking* qualifying = weekend->GetQualifyingFinalRanking();
+      ASSERT_NE(qualifying, nullptr);
+      const int32_t place = qualifying->GetPosition(races->m_poPilot);
+      ASSERT_GE(place, 0);
+      EXPECT_FALSE(qualifying->GetItem(static_cast<uint32_t>(place))->HasTime());
     }
     if (c.championship) {
       EXPECT_TRUE(adapter.IsChampionshipWeekend());
