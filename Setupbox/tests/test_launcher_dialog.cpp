@@ -516,6 +516,12 @@ TEST_F(LauncherDialog, VideoPageBuildsItsResolutionList) {
       {"windowed extras on a small desktop", {mode(1024, 768, 60)}, "Windowed=1\n", 1024, 768,
        {u"848x480", u"1024x768"}, u"1024x768", {u"60 Hz"}, u"60 Hz"},
       {"a rate of 0", {mode(1024, 768, 0)}, "", 0, 0, {u"1024x768"}, u"1024x768", {u"Default"}, u"Default"},
+      {"a stored size the adapter lists stands, in a window too",
+       {mode(1280, 800, 60), mode(800, 600, 60), mode(640, 480, 60)}, "Windowed=1\nWidth=640\nHeight=480\n", 1280,
+       800, {u"640x480", u"800x600", u"848x480", u"1280x720", u"1280x800"}, u"640x480", {u"60 Hz"}, u"60 Hz"},
+      {"a stored size the adapter lacks goes to the nearest", {mode(1280, 800, 60)},
+       "Windowed=1\nWidth=640\nHeight=480\n", 1280, 800, {u"848x480", u"1280x720", u"1280x800"}, u"848x480",
+       {u"59 Hz"}, u"59 Hz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -195,8 +195,9 @@ class Challenges : public SampleData {
 TEST_F(Challenges, ChallengeRaceBuildsFromTheSampleChallenge) {
   CDB_ChallengeMng* list = m_db->m_poChallenges;
   ASSERT_EQ(list->GetCount(), 2u);
-  EXPECT_EQ(list->GetItem(0)->GetCount(), 3u);
-  EXPECT_EQ(list->GetItem(1)->GetCount(), 2u);
+  // Each category fills the five rows of its page.
+  EXPECT_EQ(list->GetItem(0)->GetCount(), 5u);
+  EXPECT_EQ(list->GetItem(1)->GetCount(), 5u);
   ASSERT_EQ(m_db->m_poTutorial->GetCount(), 1u);
   EXPECT_EQ(DB::GetManager(DB::SLOT_CHALLENGES), m_db->m_poTutorial);  // the later list holds the slot
 

@@ -110,6 +110,12 @@ void CKD_ZVTabCarousel::RefreshItems() {
     CKD_ZTextEntry label;
     if (!item || !ItemLabel(item, label)) label.SetId("EMPTY_STRING", 0);
     m_aoItems[row].SetText(label);
+    // A row without an item (past the last rider of a short team) shows no
+    // plate at all: an empty one reads as a rider without a name.
+    if (item)
+      m_aoItems[row].ShowStates();
+    else
+      m_aoItems[row].ResetStates();
     if (m_bItemImages && item && index >= 0) m_aoItems[row].ShowImageItem(static_cast<uint32_t>(index));
   }
 }

@@ -301,10 +301,18 @@ TEST_F(QuickRace, TheRiderTabListsTheCurrentTeamsRidersAndItsArrowsStopAtTheEnds
   EXPECT_EQ(1, page->GetCommittedIndex());
   EXPECT_EQ(Key(second->m_oMenu.m_oTexts), page->ItemButton(1).Current().Label().GetKey());
   EXPECT_EQ(CKD_ZID("EMPTY_STRING").Get(), page->ItemButton(2).Current().Label().GetKey());
+  // A row past the last rider shows no plate; the others do.
+  EXPECT_FALSE(page->ItemButton(0).Current().IsHidden());
+  EXPECT_FALSE(page->ItemButton(1).Current().IsHidden());
+  EXPECT_TRUE(page->ItemButton(2).Current().IsHidden());
   EXPECT_FALSE(page->RightArrow().Current().IsActiveWish());
   EXPECT_TRUE(page->LeftArrow().Current().IsActiveWish());
   Turn(page, CKD_ZInputMng::kPovLeft);
   EXPECT_EQ(0, page->List().GetCurrent());
+  // Before the first rider nothing shows either.
+  EXPECT_TRUE(page->ItemButton(0).Current().IsHidden());
+  EXPECT_FALSE(page->ItemButton(1).Current().IsHidden());
+  EXPECT_FALSE(page->ItemButton(2).Current().IsHidden());
   EXPECT_TRUE(page->RightArrow().Current().IsActiveWish());
   EXPECT_FALSE(page->LeftArrow().Current().IsActiveWish());
   Press(CKD_ZInputMng::kOk);
@@ -872,12 +880,15 @@ TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallen
   ASSERT_NE(nullptr, list);
   const CDB_ChallengeCategory* category = list->GetItem(1);
   ASSERT_NE(nullptr, category);
-  ASSERT_EQ(2u, category->GetCount());
+  ASSERT_EQ(static_cast<uint32_t>(CKD_ZVChCategory::kRows), category->GetCount());
   CDB_Challenge* open = category->GetChallenge(0);
   CDB_Challenge* locked = category->GetChallenge(1);
+  CDB_Challenge* undone = category->GetChallenge(2);
   open->m_bLocked = false;
   open->m_iBestMedal = 1;
   locked->m_bLocked = true;
+  undone->m_bLocked = false;
+  undone->m_iBestMedal = -1;
   KD_SetPageOpenText("BTN_special");
   auto* page = OpenContainer<CKD_ZVChCategory>("Menu\\challenge_sel_test.mwf");
   ASSERT_NE(nullptr, page);
@@ -894,7 +905,7 @@ TEST_F(ModeScreens, TheCategoryPageOpensOnItsButtonsNameAndRefusesALockedChallen
   } rows[] = {
       {0, kMedalItemSilver, CKD_ZOMultiStateObject::kNormal},
       {1, kMedalItemLock, CKD_ZOMultiStateObject::kDisabled},
-      {2, kMedalItemUndone, CKD_ZOMultiStateObject::kDisabled},  // no challenge there
+      {2, kMedalItemUndone, CKD_ZOMultiStateObject::kNormal},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(r.item, page->GetMedalItem(r.row)) << r.row;

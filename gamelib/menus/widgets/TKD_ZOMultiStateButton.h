@@ -61,6 +61,11 @@ class TKD_ZOMultiStateButton : public CKD_ZPlugin, public CKD_ZOMultiStateObject
     m_aoStates[m_iState].Show();
     m_abShownWhenCurrent[m_iState] = true;
   }
+  // Undoes ResetStates: every look shows again when it becomes current.
+  void ShowStates() {
+    for (bool& shown : m_abShownWhenCurrent) shown = true;
+    RefreshStates();
+  }
   void RefreshStates() {
     for (int i = 0; i < kStates; ++i)
       if (i != m_iState) m_aoStates[i].Hide();

@@ -60,8 +60,10 @@ class FlareGLTest : public CameraGLTest {
   }
   // One frame as the flare section draws it: the occlusion pass (the sun
   // 10 m ahead, a wall at `wall` metres when given), the measured
-  // visibility fetched, then the sprites.
-  void DrawFrame(bool glow, bool flares, float wall) {
+  // visibility fetched, then the sprites. Given a pair, the frame draws
+  // into its picture with its second target bound beside it, as the race
+  // scene binds its depth copy beside the scene colour.
+  void DrawFrame(bool glow, bool flares, float wall, ORV::ITexture* const* pair = nullptr) {
     flare_ = new CKD_MT_Flare;
     ASSERT_TRUE(flare_->AttachEffect());
     ASSERT_TRUE(flare_->AddSprites(picture_));
@@ -82,6 +84,13 @@ class FlareGLTest : public CameraGLTest {
     ASSERT_EQ(ORV::RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(7, ORV::GColor(kDark), 1.0f, 0));
     ASSERT_TRUE(camera_->BeginCameraUpdate(device_));
     device_->BeginScene("flare");
+    ORV::CRenderDeviceTargetContext targets(device_);
+    if (pair) {
+      targets.SetRenderTarget(pair, 2, nullptr, 0);
+      // Both dark: the copy's one value stands for the depth the scene
+      // left there.
+      ASSERT_EQ(ORV::RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(1, ORV::GColor(kDark), 1.0f, 0));
+    }
     if (wall > 0.0f) {
       // The wall's depth alone: a clear of the depth to where it stands.
       ASSERT_EQ(ORV::RENDERDEVICE_SUCCESS, device_->ClearRenderTarget(2, ORV::GColor(kDark), 0.5f, 0));
@@ -91,6 +100,7 @@ class FlareGLTest : public CameraGLTest {
     fx->RenderOcclusion(device_, side.m_fFrameTime, side.m_bOcclusion);
     fx->CheckOcclusion(side.m_fFrameTime, true);
     flare_->Render(device_, camera_);
+    targets.CloseContext();
     device_->EndScene();
     camera_->EndCameraUpdate();
   }
@@ -116,6 +126,41 @@ TEST_F(FlareGLTest, TheGlowAndTheFlaresShowOnlyWhenSwitchedOnAndInView) {
     delete flare_;
     flare_ = nullptr;
   }
+}
+
+// The occlusion pass draws its quad at the sun with the colour masked, the
+// sprites draw the glow and flares: neither writes depth, so the depth copy
+// bound beside the picture (which the fog and motion blur read after them)
+// keeps what the scene left there. A copy written there turned the sky
+// round the sun into light blocks once those passes read it.
+TEST_F(FlareGLTest, TheFlareLeavesTheDepthCopyBesideThePictureAsItWas) {
+  ORV::ITexture* pair[2] = {};
+  for (ORV::ITexture*& t : pair) {
+    auto* texture = static_cast<ORV::ITexture2d*>(ORV::CTextureManager::Create(ORV::ClassId::CDX9Texture2d));
+    ASSERT_NE(nullptr, texture);
+    ASSERT_EQ(ORV::TEXRESULT_SUCCESS,
+              texture->Initialize(kW, kH, 1, ORV::TEXFMT_A8R8G8B8, ORV::PALETTEFORMAT_NONE, ORV::TEXMEMPOOL_DEFAULT,
+                                  ORV::TEXFLAG_RENDERTARGET, 0, ORV::MULTISAMPLE_NONE));
+    t = texture;
+  }
+  DrawFrame(true, true, 0.0f, pair);
+  int changed = 0;
+  ORV::SLockedRect r{};
+  ASSERT_EQ(ORV::TEXRESULT_SUCCESS, pair[1]->LockSurface(&r, ORV::TEXLOCK_READONLY, 0, 0));
+  for (unsigned y = 0; y < kH; ++y)
+    for (unsigned x = 0; x < kW; ++x) {
+      uint32_t v;
+      std::memcpy(&v, static_cast<const uint8_t*>(r.bits) + y * r.pitch + x * 4, 4);
+      changed += v != kDark;
+    }
+  pair[1]->UnlockSurface(0, 0);
+  EXPECT_EQ(0, changed) << "texels of the depth copy written";
+  ASSERT_EQ(ORV::TEXRESULT_SUCCESS, pair[0]->LockSurface(&r, ORV::TEXLOCK_READONLY, 0, 0));
+  uint32_t centre;
+  std::memcpy(&centre, static_cast<const uint8_t*>(r.bits) + (kH / 2) * r.pitch + (kW / 2) * 4, 4);
+  pair[0]->UnlockSurface(0, 0);
+  EXPECT_GT(centre & 0xFFu, kDark & 0xFFu) << "the glow is drawn into the picture";
+  for (ORV::ITexture* t : pair) t->Release();
 }
 
 }  // namespace

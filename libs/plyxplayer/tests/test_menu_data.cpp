@@ -3,7 +3,9 @@
 // from its key), the default font draws the letters of
 // the game's languages, the pages hold no text the player never draws nor
 // a bottom bar whose buttons cover each other, they caption the values
-// they show, every challenge's help fits the fields that show it, and
+// they show (each caption clear of its value) and the columns of their
+// tables, the grid's line-up keeps clear of the race page's boxes, every
+// challenge's help fits the fields that show it, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
 // snapshot and the update side's passes on a scripted timeline.
@@ -12,10 +14,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -224,6 +228,171 @@ TEST_F(MenuData, EveryChallengesHelpFitsTheFieldsThatShowIt) {
   }
 }
 
+// The pages that show a record's values, each value with its caption on
+// its line: the saved games (weekend and championship slots), the team,
+// rider and track tabs, the track's loading page, the rider's card, the
+// challenge and tutorial pages and the saved bike set-ups.
+struct SCaptionedPage {
+  const char* page;
+  std::vector<const char*> values;
+};
+const SCaptionedPage kCaptionedPages[] = {
+    {"we_select",
+     {"TXT_date", "TXT_time", "TXT_track", "TXT_event_date", "TXT_team", "TXT_rider", "TXT_weather", "TXT_session"}},
+    {"team_sel",
+     {"TXT_teamname", "TXT_namemoto", "TXT_bengine", "TXT_bpower", "TXT_btorque", "TXT_bweight", "TXT_rider1"}},
+    {"rider_sel", {"TXT_rnumber", "TXT_rborn", "TXT_rnation", "TXT_rchampion", "TXT_rrace", "TXT_rwins", "TXT_rpoles"}},
+    {"track_sel", {"TXT_tnation", "TXT_tlength", "TXT_rname", "TXT_rbike", "TXT_rtime", "TXT_ryear"}},
+    {"loading_champ_circuit",
+     {"TXT_tnation", "TXT_tlength", "TXT_rname", "TXT_rbike", "TXT_rtime", "TXT_ryear", "TXT_rname_w1",
+      "TXT_rname_w2"}},
+    {"rider_view", {"TXT_rborn", "TXT_rnation", "TXT_team_sel", "TXT_bike_sel", "TXT_rchampion", "TXT_rrace",
+                    "TXT_rwins", "TXT_rpoles"}},
+    {"challenge_sel_test", {"TXT_track", "TXT_rider"}},
+    {"tutorial_sel_test", {"TXT_track", "TXT_raider"}},
+    {"box_assetto_salva", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+    {"box_assetto_carica", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+    {"box_assetto_elimina", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+};
+
+// A text field of a page with the box it covers on the menu screen.
+struct SPageField {
+  std::string name;
+  uint32_t key;
+  float x0, y0, x1, y1;
+  CKD_ZPlacedObj* placed;
+};
+
+std::vector<SPageField> TopLevelFields(CKD_ZFlashFile& movie) {
+  std::vector<SPageField> fields;
+  for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+    auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
+    if (!text) continue;
+    const ORV::GVector3 at = o->GetMatrix().GetTranslation();
+    const SKD_ZTextBox& box = text->GetBox();
+    fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0, at.x + box.x1,
+                      at.y + box.y1, o});
+  }
+  return fields;
+}
+
+// A built page of the game, opened and run for its first frame.
+struct SBuiltPage {
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<CKD_ZFlashFile> movie;
+};
+
+bool OpenBuiltPage(CKD_ZPlayer& player, const std::string& name, SBuiltPage* page) {
+  const std::filesystem::path path = std::string(PLYX_DATA_BUILT) + "Menu/" + name + ".mwf";
+  std::ifstream in(path, std::ios::binary);
+  page->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  page->movie = std::make_unique<CKD_ZFlashFile>(&player, 1);
+  if (!page->movie->OpenFromMemory(path.filename().c_str(), page->bytes.data(),
+                                   static_cast<uint32_t>(page->bytes.size())))
+    return false;
+  page->movie->Frame(1.0f / 30.0f);
+  return true;
+}
+
+// What an object's shapes cover on the menu screen, found by the player's
+// own hit test walking out from each shape's middle; a sprite's children
+// count together. Empty (x0 > x1) where nothing answers.
+struct SCover {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  bool Empty() const { return x0 > x1; }
+  void Add(const SCover& o) {
+    x0 = std::min(x0, o.x0), y0 = std::min(y0, o.y0), x1 = std::max(x1, o.x1), y1 = std::max(y1, o.y1);
+  }
+  bool Overlaps(const SCover& o, float dx = 0.0f) const {
+    return !Empty() && !o.Empty() && x0 < o.x1 + dx && o.x0 + dx < x1 && y0 < o.y1 && o.y0 < y1;
+  }
+};
+
+// Each shape of an object on its own (a sprite's children's shapes).
+void CoveredShapes(CKD_ZPlacedObj* o, std::vector<SCover>* shapes) {
+  CKD_ZCharacter* character = o->GetCharacter();
+  ORV::GVector2 middle;
+  if (character && character->GetMiddlePoint(o, &middle) && character->IsPointInside(o, middle)) {
+    auto inside = [&](float x, float y) { return character->IsPointInside(o, ORV::GVector2(x, y)); };
+    SCover own{middle.x, middle.y, middle.x, middle.y};
+    while (own.x0 > -2000.0f && inside(own.x0 - 1.0f, middle.y)) own.x0 -= 1.0f;
+    while (own.x1 < 3000.0f && inside(own.x1 + 1.0f, middle.y)) own.x1 += 1.0f;
+    while (own.y0 > -2000.0f && inside(middle.x, own.y0 - 1.0f)) own.y0 -= 1.0f;
+    while (own.y1 < 3000.0f && inside(middle.x, own.y1 + 1.0f)) own.y1 += 1.0f;
+    shapes->push_back(own);
+  }
+  for (CKD_ZPlacedObj* child = o->GetFirstChild(); child; child = child->GetNextSibling())
+    CoveredShapes(child, shapes);
+}
+
+SCover Covered(CKD_ZPlacedObj* o) {
+  std::vector<SCover> shapes;
+  CoveredShapes(o, &shapes);
+  SCover cover;
+  for (const SCover& s : shapes) cover.Add(s);
+  return cover;
+}
+
+// Each caption, laid out in the game's fonts, ends clear of the value it
+// names (the team tab's "Experience" ran into its bar): for a text value
+// before its box, for a bar before its first notch.
+TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  std::vector<SCaptionedPage> pages(std::begin(kCaptionedPages), std::end(kCaptionedPages));
+  pages.push_back({"team_sel", {"MOV_barra_exp0", "MOV_barra_know0", "MOV_barra_rel0"}});
+  const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
+  constexpr float kGap = 8.0f;
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), p.page, &page));
+    const std::vector<SPageField> fields = TopLevelFields(*page.movie);
+    for (const char* value : p.values) {
+      float x0 = 0.0f, middle = 0.0f;
+      const auto field =
+          std::find_if(fields.begin(), fields.end(), [&](const SPageField& f) { return f.name == value; });
+      if (field != fields.end()) {
+        x0 = field->x0;
+        middle = (field->y0 + field->y1) / 2.0f;
+      } else {
+        CKD_ZPlacedObj* shown = page.movie->GetDisplayList()->FindByName(value);
+        ASSERT_NE(nullptr, shown) << value;
+        const SCover cover = Covered(shown);
+        ASSERT_FALSE(cover.Empty()) << value;
+        x0 = cover.x0;
+        middle = (cover.y0 + cover.y1) / 2.0f;
+      }
+      // The caption: the nearest keyed field to the left on the value's line.
+      const SPageField* caption = nullptr;
+      for (const SPageField& f : fields)
+        if (f.key != 0 && f.key != empty && f.x0 < x0 && f.y0 <= middle && middle <= f.y1 && f.name != value &&
+            (!caption || f.x0 > caption->x0))
+          caption = &f;
+      if (!caption) {
+        ADD_FAILURE() << value << " has no caption on its line";
+        continue;
+      }
+      CKD_ZTextEntry entry;
+      entry.SetString(CKD_ZTextDictionarySet::CurrentText(caption->key, 0), true);
+      caption->placed->BindTextEntry(&entry);
+      static_cast<CKD_ZEditText*>(caption->placed->GetCharacter())->UpdateText(caption->placed);
+      auto* laidOut = dynamic_cast<CKD_ZGfxLaidOutText*>(caption->placed->GetGfxText());
+      ASSERT_NE(nullptr, laidOut) << value;
+      ASSERT_GT(laidOut->GetGlyphCount(), 0) << value;
+      float right = -1e9f;
+      for (int g = 0; g < laidOut->GetGlyphCount(); ++g)
+        for (const ORV::GVector2& corner : laidOut->GetGlyphs()[g].placed) right = std::max(right, corner.x);
+      right += caption->placed->GetMatrix().GetTranslation().x;
+      EXPECT_LE(right, x0 - kGap) << "the caption of " << value << " ends at " << right << ", the value starts at "
+                                  << x0;
+      caption->placed->BindTextEntry(nullptr);
+    }
+  }
+}
+
 // Static texts (DefineText) keep their records for measurement and focus
 // geometry but are never drawn: a label a page shows must be a field.
 // Walks every record of the built pages, sprites' timelines included.
@@ -341,65 +510,109 @@ TEST_F(MenuPages, NoBarButtonCoversAnother) {
   }
 }
 
-// The pages that show a record's values name each beside it (a player saw
-// bare numbers and names): a text field of its own key on the value's
-// line, to its left (named where the page changes it: the weather line of
-// a championship slot gives the points). The saved games (weekend and
-// championship slots), the team, rider and track tabs, the rider's card,
-// the challenge and tutorial pages and the saved bike set-ups.
+// The pages name each value beside it (a player saw bare numbers and
+// names): a text field of its own key on the value's line, to its left
+// (named where the page changes it: the weather line of a championship
+// slot gives the points).
 TEST_F(MenuPages, ThePagesCaptionEachValue) {
-  const struct {
-    const char* page;
-    std::vector<const char*> values;
-  } pages[] = {
-      {"we_select",
-       {"TXT_date", "TXT_time", "TXT_track", "TXT_event_date", "TXT_team", "TXT_rider", "TXT_weather", "TXT_session"}},
-      {"team_sel", {"TXT_teamname", "TXT_namemoto", "TXT_bengine", "TXT_bpower", "TXT_btorque", "TXT_bweight",
-                    "TXT_rider1"}},
-      {"rider_sel",
-       {"TXT_rnumber", "TXT_rborn", "TXT_rnation", "TXT_rchampion", "TXT_rrace", "TXT_rwins", "TXT_rpoles"}},
-      {"track_sel", {"TXT_tnation", "TXT_tlength", "TXT_rname", "TXT_rbike", "TXT_rtime", "TXT_ryear"}},
-      {"rider_view", {"TXT_rborn", "TXT_rnation", "TXT_team_sel", "TXT_bike_sel", "TXT_rchampion", "TXT_rrace",
-                      "TXT_rwins", "TXT_rpoles"}},
-      {"challenge_sel_test", {"TXT_track", "TXT_rider"}},
-      {"tutorial_sel_test", {"TXT_track", "TXT_raider"}},
-      {"box_assetto_salva", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
-      {"box_assetto_carica", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
-      {"box_assetto_elimina", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
-  };
-  struct SField {
-    std::string name;
-    uint32_t key;
-    float x0, y0, x1, y1;
-  };
   const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
-  for (const auto& p : pages) {
+  for (const auto& p : kCaptionedPages) {
     SCOPED_TRACE(p.page);
-    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + p.page + ".mwf";
-    std::ifstream in(page, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CKD_ZFlashFile movie(&Player(), 1);
-    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
-    movie.Frame(1.0f / 30.0f);
-    std::vector<SField> fields;
-    for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
-      auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
-      if (!text) continue;
-      const ORV::GVector3 at = o->GetMatrix().GetTranslation();
-      const SKD_ZTextBox& box = text->GetBox();
-      fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0,
-                        at.x + box.x1, at.y + box.y1});
-    }
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), p.page, &page));
+    const std::vector<SPageField> fields = TopLevelFields(*page.movie);
     for (const char* value : p.values) {
-      const auto shown = std::find_if(fields.begin(), fields.end(), [&](const SField& f) { return f.name == value; });
+      const auto shown =
+          std::find_if(fields.begin(), fields.end(), [&](const SPageField& f) { return f.name == value; });
       ASSERT_NE(shown, fields.end()) << value;
       const float middle = (shown->y0 + shown->y1) / 2.0f;
-      const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SField& f) {
+      const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SPageField& f) {
         return f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle && middle <= f.y1;
       });
       EXPECT_TRUE(captioned) << value << " has no caption on its line";
     }
   }
+}
+
+// The tables of results name their columns: over each column of the first
+// row a caption, starting where the column starts.
+TEST_F(MenuPages, TheResultsTablesCaptionTheirColumns) {
+  const struct {
+    const char* page;
+    const char* row;
+    std::vector<const char*> columns;
+  } tables[] = {
+      {"loading_exit_qrace", "MOV_pos1", {"TXT_pos", "TXT_rider", "TXT_team", "MOV_lap_time", "MOV_diff_time"}},
+  };
+  const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.page);
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), t.page, &page));
+    CKD_ZPlacedObj* row = page.movie->GetDisplayList()->FindByName(t.row);
+    ASSERT_NE(nullptr, row);
+    const SCover rowCover = Covered(row);
+    const std::vector<SPageField> fields = TopLevelFields(*page.movie);
+    for (const char* column : t.columns) {
+      CKD_ZPlacedObj* cell = nullptr;
+      for (CKD_ZPlacedObj* o = row->GetFirstChild(); o && !cell; o = o->GetNextSibling())
+        if (ZEqualNoCase(o->GetName(), column)) cell = o;
+      ASSERT_NE(nullptr, cell) << column;
+      const float x = row->GetMatrix().GetTranslation().x + cell->GetMatrix().GetTranslation().x;
+      const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SPageField& f) {
+        return f.key != 0 && f.key != empty && f.y1 <= rowCover.y0 + 2.0f && f.y1 >= rowCover.y0 - 40.0f &&
+               std::abs(f.x0 - x) <= 12.0f;
+      });
+      EXPECT_TRUE(captioned) << column << " at x " << x << " has no caption over it";
+    }
+  }
+}
+
+// The grid's line-up stays on screen through the start with the race page
+// over it: no row under the position box, the track map or the rev
+// counter, in the wide place of each and in its 4:3 place (a 16:10 window
+// showed the last row on the rev counter, the first two on the position
+// box).
+TEST_F(MenuPages, TheGridLineUpKeepsClearOfTheRaceBoxes) {
+  SBuiltPage grid, race, gauge;
+  ASSERT_TRUE(OpenBuiltPage(Player(), "Starting_Grid", &grid));
+  ASSERT_TRUE(OpenBuiltPage(Player(), "SC_OverPrint_qr", &race));
+  ASSERT_TRUE(OpenBuiltPage(Player(), "rpm_gauge", &gauge));
+  struct SBox {
+    const char* name;
+    std::vector<SCover> shapes;
+    float shift43;  // how far the 4:3 layout moves it
+  };
+  std::vector<SBox> boxes;
+  for (const char* name : {"IMG_box_topleft", "MOV_map"}) {
+    CKD_ZPlacedObj* o = race.movie->GetDisplayList()->FindByName(name);
+    ASSERT_NE(nullptr, o) << name;
+    boxes.push_back({name, {}, 0.0f});
+    CoveredShapes(o, &boxes.back().shapes);
+  }
+  CKD_ZPlacedObj* wide = gauge.movie->GetDisplayList()->FindByName("LAYOUT_R_169");
+  CKD_ZPlacedObj* narrow = gauge.movie->GetDisplayList()->FindByName("LAYOUT_R_43");
+  ASSERT_TRUE(wide && narrow);
+  boxes.push_back(
+      {"the rev counter", {}, narrow->GetMatrix().GetTranslation().x - wide->GetMatrix().GetTranslation().x});
+  CoveredShapes(wide, &boxes.back().shapes);
+  for (const SBox& b : boxes) ASSERT_FALSE(b.shapes.empty()) << b.name;
+  int rows = 0;
+  for (int n = 1; n <= 27; ++n) {
+    const std::string name = "MOV_pos" + std::to_string(n);
+    CKD_ZPlacedObj* row = grid.movie->GetDisplayList()->FindByName(name.c_str());
+    ASSERT_NE(nullptr, row) << name;
+    const SCover cover = Covered(row);
+    ASSERT_FALSE(cover.Empty()) << name;
+    ++rows;
+    for (const SBox& b : boxes) {
+      for (const SCover& shape : b.shapes) {
+        EXPECT_FALSE(cover.Overlaps(shape)) << name << " under " << b.name;
+        EXPECT_FALSE(cover.Overlaps(shape, b.shift43)) << name << " under " << b.name << " at 4:3";
+      }
+    }
+  }
+  EXPECT_EQ(27, rows);
 }
 
 // The pit box's unread-advice marker is the clip its pages name, holding

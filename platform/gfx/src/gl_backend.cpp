@@ -473,12 +473,27 @@ class GLBackend final : public Backend {
       changed = true;
     }
     if (changed) {
-      GLenum bufs[kMaxRenderTargets];
-      for (uint32_t i = 0; i < kMaxRenderTargets; ++i) bufs[i] = attached_[i].name ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
-      glDrawBuffers(kMaxRenderTargets, bufs);
+      drawBuffers_ = ~0u;
+      SelectDrawBuffers(~0u);
       complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     return complete_;
+  }
+
+  // Only the bound colour targets whose output the shader writes are drawn
+  // into: GL leaves an output the shader never writes undefined, and a
+  // picture's pass would scribble over the depth copy bound beside it.
+  void SelectDrawBuffers(uint32_t outputs) {
+    GLenum bufs[kMaxRenderTargets];
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < kMaxRenderTargets; ++i) {
+      const bool on = attached_[i].name && (outputs >> i & 1u);
+      bufs[i] = on ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+      mask |= on ? 1u << i : 0u;
+    }
+    if (mask == drawBuffers_) return;
+    glDrawBuffers(kMaxRenderTargets, bufs);
+    drawBuffers_ = mask;
   }
 
   void MarkTargetsRendered(bool color, bool depth) {
@@ -498,6 +513,7 @@ class GLBackend final : public Backend {
   Result Clear(uint32_t count, const Rect* rects, uint32_t flags, Color color, float z, uint32_t stencil) override {
     FlushPending();
     if (!BindTargets()) return kOk;
+    SelectDrawBuffers(~0u);  // a clear reaches every bound target
     DeviceCore& d = *device_;
     ApplyViewport();
     Rect base{static_cast<int32_t>(d.viewport.x), static_cast<int32_t>(d.viewport.y),
@@ -728,6 +744,7 @@ class GLBackend final : public Backend {
     Program* p = ProgramFor(d.vertexShader, d.pixelShader);
     if (!p) return kOk;
     if (!BindTargets()) return kOk;
+    SelectDrawBuffers(p->outputs);
     ApplyViewport();
     ApplyStates();
     glUseProgram(p->name);
@@ -928,6 +945,7 @@ class GLBackend final : public Backend {
   std::array<Attachment, 5> attached_{};
   bool attachedStencil_ = false;
   bool complete_ = false;
+  uint32_t drawBuffers_ = ~0u;  // bit i: colour attachment i is drawn into
   GLuint activeQuery_ = 0;
   std::map<std::pair<uint32_t, uint32_t>, Program> programs_;
   std::mutex pendingMutex_;

@@ -1,6 +1,7 @@
 #include "gl_program.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace pl::gfx::detail {
@@ -81,6 +82,38 @@ bool ParseSemantic(const std::string& name, DeclUsage* usage, uint32_t* index) {
   return false;
 }
 
+uint32_t WrittenOutputs(const std::string& source) {
+  // Comments out first: a note about an output is no write.
+  std::string code;
+  code.reserve(source.size());
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (source.compare(i, 2, "//") == 0) {
+      i = source.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (source.compare(i, 2, "/*") == 0) {
+      i = source.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      ++i;
+      code += ' ';
+      continue;
+    }
+    code += source[i];
+  }
+  const auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  uint32_t outputs = 1;
+  for (uint32_t n = 1; n < 4; ++n) {
+    const std::string name = "pl_FragData" + std::to_string(n);
+    for (size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+      const size_t end = at + name.size();
+      if ((at == 0 || !identifier(code[at - 1])) && (end == code.size() || !identifier(code[end]))) {
+        outputs |= 1u << n;
+        break;
+      }
+    }
+  }
+  return outputs;
+}
+
 std::string FullShaderSource(const ShaderCode& c, int version) {
   std::string s = version >= 45 ? "#version 450 core\n" : "#version 330 core\n";
   s += c.kind == ShaderKind::Vertex ? kVertexPrelude : kPixelPrelude;
@@ -108,6 +141,7 @@ bool LinkProgram(GLuint vertexShader, GLuint pixelShader, const ShaderCode& vs, 
     return false;
   }
   p->name = prog;
+  p->outputs = WrittenOutputs(ps.source);
   GLint count = 0;
   glGetProgramiv(prog, GL_ACTIVE_ATTRIBUTES, &count);
   for (GLint i = 0; i < count; ++i) {

@@ -30,7 +30,14 @@ struct Program {
   std::vector<ProgramUniform> vsUniforms, psUniforms;
   GLint posFix = -1, alphaTest = -1, fog = -1, fogParams = -1, fogColor = -1, shadeMode = -1, colorVertex = -1,
         materialSources = -1, localViewer = -1, normalizeNormals = -1;
+  // Bit i: the pixel shader writes colour output i (pl_FragColor is 0,
+  // pl_FragDataN is N). Output 0 always counts as written.
+  uint32_t outputs = 1;
 };
+
+// The colour outputs a pixel shader's own source writes (the bits of
+// Program::outputs): pl_FragDataN named outside comments.
+uint32_t WrittenOutputs(const std::string& source);
 
 // The complete GLSL of a shader for a context of the given version
 // (major * 10 + minor).

@@ -209,6 +209,84 @@ TEST_F(GLDeviceTest, RenderToTextureKeepsTopRowFirstWhenSampled) {
   rt->Release();
 }
 
+// A second colour target beside the picture (a scene's depth copy) is
+// written only by shaders that write their second output: a pass drawing
+// the picture alone, blended or not, masked or not, leaves it as it was.
+// A clear reaches both targets whatever drew last.
+TEST_F(GLDeviceTest, AnOutputTheShaderNeverWritesLeavesItsTargetAsItWas) {
+  const char* kBothPs = R"(
+in vec4 vColor;
+in vec2 vUv;
+void MainPS() {
+  pl_FragColor = vColor;
+  pl_FragData1 = vec4(0.0, 0.0, 1.0, 1.0);
+}
+)";
+  IBlob *code = nullptr, *errors = nullptr;
+  IConstantTable* bothTable = nullptr;
+  IPixelShader* both = nullptr;
+  ASSERT_EQ(kOk, CompileShader(kBothPs, std::strlen(kBothPs), "MainPS", "ps_2_0", 0, &code, &errors, &bothTable));
+  ASSERT_EQ(kOk, device_->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), &both));
+  code->Release();
+  ITexture* textures[2] = {};
+  ISurface* targets[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(kOk, device_->CreateTexture(32, 32, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &textures[i]));
+    textures[i]->GetSurfaceLevel(0, &targets[i]);
+  }
+  const struct {
+    const char* pass;
+    bool writesSecond, blend;
+    uint32_t mask;
+    uint32_t picture, second;
+  } cases[] = {
+      // added over the picture as the particles' composite adds its buffer
+      {"the picture alone, blended", false, true, 0xF, 0xFFFFFF00u, 0xFF00FF00u},
+      {"the picture alone, unblended", false, false, 0xF, 0xFFFF0000u, 0xFF00FF00u},
+      // as an occlusion pass draws
+      {"the picture alone, its colour masked", false, false, 0x0, 0xFF00FF00u, 0xFF00FF00u},
+      {"both outputs", true, false, 0xF, 0xFFFF0000u, 0xFF0000FFu},
+  };
+  ISurface* bb = nullptr;
+  device_->GetBackBuffer(0, 0, &bb);
+  device_->BeginScene();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pass);
+    device_->SetRenderTarget(0, targets[0]);
+    device_->SetRenderTarget(1, targets[1]);
+    Bind();
+    ASSERT_EQ(kOk, device_->Clear(0, nullptr, kClearTarget, 0xFF00FF00u, 1.0f, 0));
+    if (c.writesSecond) device_->SetPixelShader(both);
+    device_->SetRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);
+    device_->SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::One));
+    device_->SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+    device_->SetRenderState(RenderState::ColorWriteEnable, c.mask);
+    Vertex full[4] = {{-1, 1, 0, 0xFFFF0000u, 0, 0}, {1, 1, 0, 0xFFFF0000u, 0, 0}, {-1, -1, 0, 0xFFFF0000u, 0, 0},
+                      {1, -1, 0, 0xFFFF0000u, 0, 0}};
+    ASSERT_EQ(kOk, device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex)));
+    device_->SetRenderState(RenderState::ColorWriteEnable, 0xF);
+    device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    const std::vector<uint32_t> picture = ReadBack(targets[0]), second = ReadBack(targets[1]);
+    int pictureWrong = 0, secondWrong = 0;
+    for (size_t i = 0; i < picture.size(); ++i) {
+      pictureWrong += picture[i] != c.picture;
+      secondWrong += second[i] != c.second;
+    }
+    EXPECT_EQ(0, pictureWrong) << std::hex << picture[0];
+    EXPECT_EQ(0, secondWrong) << std::hex << second[0] << " " << second[33];
+  }
+  device_->SetRenderTarget(1, nullptr);
+  device_->SetRenderTarget(0, bb);
+  device_->EndScene();
+  bb->Release();
+  for (int i = 0; i < 2; ++i) {
+    targets[i]->Release();
+    textures[i]->Release();
+  }
+  both->Release();
+  bothTable->Release();
+}
+
 TEST_F(GLDeviceTest, TextureUploadsAndDepthTest) {
   // A 2x2 texture with four colours, sampled with point filtering.
   ITexture* t = nullptr;
