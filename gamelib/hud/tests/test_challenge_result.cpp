@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gamelib/database/challenges/CDB_ChallengeRace.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
@@ -108,6 +109,47 @@ TEST_F(ChallengeResult, WonAndLostRunsShowTheirLookAndLeadWhereTheirButtonsSay) 
       m_player->Unload(id);
       Step();
     }
+  }
+}
+
+// The bar's buttons sit side by side: Left and Right move the focus
+// between them and confirm presses the focused one, from the first frame
+// the page is open.
+TEST_F(ChallengeResult, LeftAndRightMoveBetweenTheBarsButtons) {
+  const struct {
+    const char* what;
+    int32_t medal;
+    std::vector<int> moves;
+    const char* heard;
+  } cases[] = {
+      {"won, as opened", 0, {}, "EXIT_CHALLENGE"},
+      {"won, left", 0, {CKD_ZInputMng::kPovLeft}, "RETRY_CHALL_DLG"},
+      {"won, left then right", 0, {CKD_ZInputMng::kPovLeft, CKD_ZInputMng::kPovRight}, "EXIT_CHALLENGE"},
+      {"lost, as opened", -1, {}, "PCBTN_CONFIRM"},
+      {"lost, left", -1, {CKD_ZInputMng::kPovLeft}, "PCBTN_BACK"},
+      {"lost, left then right", -1, {CKD_ZInputMng::kPovLeft, CKD_ZInputMng::kPovRight}, "PCBTN_CONFIRM"},
+  };
+  m_db->SetGameMode(DB::CHALLENGE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDB_RaceMng::Instance()->GetChallengeRace()->m_iLastMedal = c.medal;
+    flow.raised.clear();
+    // Opened as the race flow opens it: input off until the movie's own
+    // label turns it on, the keys pressed on the first frame drawn.
+    const int id = m_player->Load("Menu\\ch_result_challenge.mwf", 0, nullptr, 0, 0);
+    ASSERT_NE(id, 0);
+    m_player->GetFlashFile(id)->SetInputEnabled(false);
+    Step();
+    ASSERT_NE(ViewOf<CKD_ZVEndRaceChallenge>(id), nullptr);
+    ASSERT_TRUE(m_player->GetFlashFile(id)->GetDisplayList()->IsVisible());
+    for (int move : c.moves) Press(move);
+    Press(CKD_ZInputMng::kOk);
+    EXPECT_EQ(flow.Count(c.heard), 1) << c.heard;
+    EXPECT_EQ(flow.Count("EXIT_CHALLENGE") + flow.Count("RETRY_CHALL_DLG") + flow.Count("PCBTN_CONFIRM") +
+                  flow.Count("PCBTN_BACK"),
+              1);
+    m_player->Unload(id);
+    Step();
   }
 }
 
