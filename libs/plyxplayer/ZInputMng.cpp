@@ -50,7 +50,6 @@ void CKD_ZInputMng::RefreshPadActions(int pad) {
     const uint64_t hash = ORV::Hash64(kActionNames[a]);
     e.action = m_poSource->ActionExist(map, hash) ? m_poSource->GetActionByHash(map, hash) : nullptr;
     e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
-    e.seenPresses = e.action ? e.action->presses : 0;
   }
 }
 
@@ -81,8 +80,6 @@ void CKD_ZInputMng::Update(float dt) {
     if (!p.connected) continue;
     for (int a = 0; a < kActions; ++a) {
       SEntry& e = p.entries[a];
-      const bool tapped = e.action && e.action->presses != e.seenPresses;
-      if (e.action) e.seenPresses = e.action->presses;
       if (e.rest >= 32.0f) {
         // Held when the page's pad set-up ran: ignored until it goes below 32.
         e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
@@ -90,13 +87,7 @@ void CKD_ZInputMng::Update(float dt) {
       }
       if (!e.action || e.action->value <= 32) {
         e.timer = 0.0f;
-        if (tapped && !e.held) {
-          // Pressed and let go since the last read (a short tap while a
-          // frame took long): the press and its release in this frame.
-          ++p.presses[a];
-          Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, false);
-          Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, true);
-        } else if (e.held) {
+        if (e.held) {
           e.held = false;
           Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, true);
         }

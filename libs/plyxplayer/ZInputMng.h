@@ -112,9 +112,6 @@ class CKD_ZInputMng : public IObject {
     ORV::SInputAction* action = nullptr;
     float rest = -1.0f;
     float timer = 0.0f;
-    // The action's press count at the last read: a press that came and
-    // went between two reads still counts.
-    uint32_t seenPresses = 0;
     bool held = false;
   };
   struct SPad {

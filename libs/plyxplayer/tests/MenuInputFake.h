@@ -33,8 +33,6 @@ class FakeMenuInput : public IKD_ZMenuInputSource {
   void Set(int pad, int action, int32_t value) {
     m_actions[pad][ORV::Hash64(CKD_ZInputMng::kActionNames[action])].value = value;
   }
-  // A press that came and went between two reads: only its count shows it.
-  void Tap(int pad, int action) { ++m_actions[pad][ORV::Hash64(CKD_ZInputMng::kActionNames[action])].presses; }
   void Remove(int pad, int action) { m_actions[pad].erase(ORV::Hash64(CKD_ZInputMng::kActionNames[action])); }
 
   bool connected[4] = {true, true, false, false};

@@ -59,24 +59,6 @@ TEST_F(MenuInput, AHeldDirectionPressesRepeatsAndReleasesAtSixtyUpdatesASecond) 
   EXPECT_EQ("", Step());
 }
 
-// A tap shorter than a frame (the engine saw the key go down and up
-// between two menu reads) is one press and its release, once; a key held
-// across reads is not pressed twice by its count.
-TEST_F(MenuInput, ATapBetweenTwoReadsIsPressedOnce) {
-  m_fake.Tap(0, CKD_ZInputMng::kPovLeft);
-  EXPECT_EQ("0:2 0:2u", Step(1.0f));
-  EXPECT_EQ("", Step(1.0f));
-  EXPECT_EQ(1u, m_input.GetPressCount(0, CKD_ZInputMng::kPovLeft));
-  m_fake.Tap(0, CKD_ZInputMng::kOk);
-  m_fake.Set(0, CKD_ZInputMng::kOk, 127);
-  EXPECT_EQ("0:22", Step());
-  EXPECT_EQ("", Step());
-  m_fake.Set(0, CKD_ZInputMng::kOk, 0);
-  EXPECT_EQ("0:22u", Step());
-  EXPECT_EQ("", Step());
-  EXPECT_EQ(1u, m_input.GetPressCount(0, CKD_ZInputMng::kOk));
-}
-
 TEST_F(MenuInput, ConflictingMessagesOfOneFrameCancelOut) {
   const struct {
     const char* what;
