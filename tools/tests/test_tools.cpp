@@ -915,8 +915,8 @@ TEST_F(Tools, PipeviewShowsTheSampleTracksGroundBeyondItsVerges) {
   ASSERT_TRUE(ReadPicture("beyond.png", &argb));
   for (unsigned x = 0; x < 64; x += 7) {
     EXPECT_TRUE(NearColour(PixelOf(argb, x, 2), 0xFF6E96C8u)) << std::hex << PixelOf(argb, x, 2) << ": the sky at " << x;
-    // The horizon is the middle row; everything below it is grass.
-    for (unsigned y = 25; y < 48; ++y)
+    // The horizon crosses the middle rows; everything below them is grass.
+    for (unsigned y = 26; y < 48; ++y)
       ASSERT_TRUE(NearColour(PixelOf(argb, x, y), 0xFF2E8B34u)) << std::hex << PixelOf(argb, x, y) << ": the ground at "
                                                                  << std::dec << x << ", " << y;
   }

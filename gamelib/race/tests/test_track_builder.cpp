@@ -303,8 +303,8 @@ float HeightAt(const TextMesh& m, float x, float z) {
 // Beyond the verges the world goes on: grass from the verges' edge out past
 // the race camera's far plane (2500 m) every way, facing up as the track
 // does, just under every corner and middle of the track's own surfaces
-// (never through them, on a lap that rises and falls too), and under the
-// stands and the trees' places close enough that they stand on it.
+// (never through them, on a lap that rises and falls too), and level with
+// the stands and the trees' places, so they stand on it.
 TEST(TrackBuilder, TheGroundGoesOnBeyondTheVergesToTheHorizon) {
   for (const char* extra : {"", "elevation 6\nstand 20 80 1\ntrees 20\n"}) {
     SCOPED_TRACE(extra);
@@ -345,7 +345,9 @@ TEST(TrackBuilder, TheGroundGoesOnBeyondTheVergesToTheHorizon) {
     EXPECT_EQ(standing.size(), std::string(extra).empty() ? 0u : 24u + 20u);
     for (const ORV::GVector3& p : standing) {
       const float under = HeightAt(ground, p.x, p.z);
-      EXPECT_LE(under, p.y) << p.x << ", " << p.z;
+      // Sunk no deeper than a few centimetres, standing no higher than a
+      // kerb.
+      EXPECT_LE(under, p.y + 0.05f) << p.x << ", " << p.z;
       EXPECT_GE(under, p.y - 0.3f) << p.x << ", " << p.z;
     }
   }

@@ -195,6 +195,7 @@ TEST(CarEffectRules, TheWeatherPicksTheFiles) {
   EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kUnused), 0u);
   EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kFallRider), 1u);
   EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kSprayRear), 1u);
+}
 
 // The sand, dirt and grass sprites and the ground marks fill much of the
 // picture when a fall leaves the camera low beside them, so each texel is
@@ -244,7 +245,6 @@ TEST(CarEffectPictures, MagnifiedTheyShowNoGridOfSquareClumps) {
       }
     EXPECT_GT(gaps, 0u) << "clumps with gaps between them near the middle";
   }
-}
 }
 
 class CarEffectTableTest : public RaceRender::RaceWorldTest {
