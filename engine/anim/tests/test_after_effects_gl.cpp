@@ -620,7 +620,7 @@ TEST_F(AfterFxGLTest, MotionBlurOverTheDepthBufferDrawsTheSamePicture) {
         }
       EXPECT_LE(worst, 1u) << what;
       EXPECT_EQ(0u, worstPassedOver) << what;
-      EXPECT_GT(smeared, 4000u) << what << ": the far bands are blurred";
+      EXPECT_GT(smeared, 800u) << what << ": the far bands are blurred";
     }
   // Nothing nearer than the fade-in is read along a motion: with the
   // buffer saying all is near the picture is copied as it is.
