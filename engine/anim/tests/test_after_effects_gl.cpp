@@ -211,9 +211,12 @@ TEST_F(AfterFxGLTest, BloomBrightensAroundABrightSpot) {
   ITexture2d* out = Output(0xFF000000u);
   Render(*bloom);
   EXPECT_EQ(0xFFFFFFFFu, At(out, 31, 31));
+  // A soft glow: white lies half past the default start, so a quarter of
+  // it (the square) times the strength, spread over the blur's taps.
   const unsigned near = AfxRed(At(out, 40, 32)), far = AfxRed(At(out, 2, 2));
-  EXPECT_GT(near, 20u) << "the glow reaches past the spot";
-  EXPECT_GT(near, far + 15) << "and fades with distance";
+  EXPECT_GT(near, 8u) << "the glow reaches past the spot";
+  EXPECT_LT(near, 60u) << "a halo, not a whitening";
+  EXPECT_GT(near, far + 8) << "and fades with distance";
   EXPECT_EQ(AfxRed(At(out, 40, 32)), AfxBlue(At(out, 40, 32))) << "a white glow";
 }
 
