@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -767,6 +768,9 @@ TEST_F(CockpitArtTest, TheGlovesTakeTheHandsPlacesAndMoveWithTheBike) {
   for (int frame = 0; frame < 120; ++frame) cockpit_.Update(dt);
   EXPECT_GT(cockpit_.GetSmoothedThrottle(), 0.9f);
   EXPECT_GT((wrist->GetLocalMatrix().GetZAxis() - wristClosed).Length(), 0.5f);
+  // The grip turns about the bar (its own Y axis, along which the model
+  // lays it), so it stays on the bar rather than swinging out like a lever.
+  EXPECT_GT(std::fabs(cockpit_.GetThrottleMatrix().GetYAxis().x), 0.99f);
 
   cockpit_.Release();
   EXPECT_EQ(left->GetParent(), nullptr);
