@@ -81,6 +81,7 @@
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/DisplayListProbe.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 #include "orv/Memory.h"
 
@@ -2381,6 +2382,43 @@ TEST_F(OnlineGamePages, TheResultsTimesAreDrawnWhicheverComesFirstPageOrResults)
       shown.clear();
       DrawnTimes(root, "MOV_lap_time", &shown);
       EXPECT_EQ(shown, laps);
+    }
+    Player().UnloadAll();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
+// The lobby's buttons read what they do: the host's customise button names
+// the match's options (it showed blank, the movie's own empty label).
+TEST_F(OnlineGamePages, TheLobbysButtonsNameWhatTheyDo) {
+  g_pagesManager = m_peer->manager.get();
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  ASSERT_TRUE(m_peer->manager->LoginMatchMaker());
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m_peer->manager->CreateMatch(m);
+  ASSERT_TRUE(RunPeersUntil({m_peer.get()},
+                            [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  // The one who created the match changes its options; one who found it
+  // (a quick match) changes the bike.
+  for (const auto& [origin, customise] : {std::make_pair(2, "Match options"), std::make_pair(3, "Bike")}) {
+    SCOPED_TRACE(customise);
+    m_peer->manager->SetLobbyOrigin(origin);
+    const int id = Player().Load("Menu\\mp_wroom_std.mwf", 0, &MakeWithPeer<CKD_ZVOLLobbyStd>, 0, 0);
+    ASSERT_NE(id, 0);
+    for (int f = 0; f < 3; ++f) Frame();
+    CKD_ZDisplayList* list = Player().GetFlashFile(id)->GetDisplayList();
+    for (CKD_ZPlacedObj* root : {list->GetUpdateRoot(), list->GetRenderRoot()}) {
+      SCOPED_TRACE(root == list->GetUpdateRoot() ? "the update side" : "the render side");
+      const struct {
+        const char* button;
+        const char* reads;
+      } buttons[] = {{"PCBTN_EXTRA1", customise}, {"PCBTN_EXTRA3", "Match"}, {"PCBTN_BACK", "Back"},
+                     {"PCBTN_CONFIRM", "Ready"}};
+      for (const auto& b : buttons) EXPECT_EQ(Reads(plyxtest::FindNamed(root, b.button)), b.reads) << b.button;
     }
     Player().UnloadAll();
     Frame();
