@@ -409,6 +409,9 @@ void CKD_ZVOLLobbyBase::RefreshReadyButtons() {
   const uint32_t status = local ? local->m_uStatus : ONLINE::PLAYER_NONE;
   CKD_ZOTextButton& confirm = PcButton(kConfirm);
   CKD_ZOTextButton& customise = PcButton(kExtra1);
+  // The label takes the movie's own (empty) text when the button binds,
+  // after the constructor named it: name it again for the live lobby.
+  customise.SetTextKey(Manager() && Manager()->GetLobbyOrigin() == 2 ? "OL_LOBBY_CHANGE_OPT" : "OL_LOBBY_CHANGE_BIKE", 0);
   auto show = [](CKD_ZOTextButton& b, bool on) {
     if (on) {
       b.Show();

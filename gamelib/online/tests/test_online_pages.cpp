@@ -81,6 +81,7 @@
 #include "libs/plyxplayer/ZTextEntry.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/DisplayListProbe.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 #include "orv/Memory.h"
 
@@ -2325,6 +2326,102 @@ TEST_F(OnlineGamePages, TheResultPagesShowEachRowsTimes) {
     Frame();
     EXPECT_EQ(RowTime(page->Table(), 0, "MOV_lap_time"), "01'21.250");
     close();
+  }
+  g_pagesManager = nullptr;
+}
+
+// The time texts a tree of the display list draws in its clips named
+// name, in tree order, one string a clip.
+void DrawnTimes(CKD_ZPlacedObj* o, const char* name, std::vector<std::string>* out) {
+  for (; o; o = o->GetNextSibling()) {
+    if (!o->IsVisible() || !o->IsActive()) continue;
+    if (ZEqualNoCase(o->GetName(), name)) out->push_back(Reads(o));
+    DrawnTimes(o->GetFirstChild(), name, out);
+  }
+}
+
+// The race's results reach the drawn page whenever they come: in a race
+// the page opens as the local rider finishes, with the standings already
+// whole (the last to finish) or before the others' times (the first), and
+// the times must stand in the rows the render side draws as well as in
+// those the page fills.
+TEST_F(OnlineGamePages, TheResultsTimesAreDrawnWhicheverComesFirstPageOrResults) {
+  g_pagesManager = m_peer->manager.get();
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  ASSERT_TRUE(m_peer->manager->LoginMatchMaker());
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
+  m_peer->manager->CreateMatch(m);
+  ASSERT_TRUE(RunPeersUntil({m_peer.get()},
+                            [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  const uint64_t me = m_peer->Session()->GetLocalPlayerId();
+  const std::vector<std::string> totals = {"01'35.500", "+00'01.500"}, laps = {"00'46.250", "00'47.000"};
+  // The frame of the page's life at which the results come: before its
+  // first frame, after it, after the rows showed.
+  for (const int comeAt : {0, 1, 3}) {
+    SCOPED_TRACE("results at frame " + std::to_string(comeAt));
+    const int id = Player().Load("Menu\\race_result_mp_qr.mwf", 0, &MakeWithPeer<ZVOLEndRace>, 0, 0);
+    ASSERT_NE(id, 0);
+    auto* page = dynamic_cast<ZVOLEndRace*>(Player().GetFlashFile(id)->GetView());
+    ASSERT_NE(page, nullptr);
+    for (int frame = 0; frame < 6; ++frame) {
+      if (frame == comeAt)
+        page->Results().SetStandings({Standing(me, 2, 95.5f, 46.25f), Standing(0x7777, 2, 97.0f, 47.0f)});
+      Frame();
+    }
+    CKD_ZDisplayList* list = Player().GetFlashFile(id)->GetDisplayList();
+    for (CKD_ZPlacedObj* root : {list->GetUpdateRoot(), list->GetRenderRoot()}) {
+      SCOPED_TRACE(root == list->GetUpdateRoot() ? "the update side" : "the render side");
+      std::vector<std::string> shown;
+      DrawnTimes(root, "MOV_diff_time", &shown);
+      EXPECT_EQ(shown, totals);
+      shown.clear();
+      DrawnTimes(root, "MOV_lap_time", &shown);
+      EXPECT_EQ(shown, laps);
+    }
+    Player().UnloadAll();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
+// The lobby's buttons read what they do: the host's customise button names
+// the match's options (it showed blank, the movie's own empty label).
+TEST_F(OnlineGamePages, TheLobbysButtonsNameWhatTheyDo) {
+  g_pagesManager = m_peer->manager.get();
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  ASSERT_TRUE(m_peer->manager->LoginMatchMaker());
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m_peer->manager->CreateMatch(m);
+  ASSERT_TRUE(RunPeersUntil({m_peer.get()},
+                            [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  // The one who created the match changes its options; one who found it
+  // (a quick match) changes the bike.
+  for (const auto& [origin, customise] : {std::make_pair(2, "Match options"), std::make_pair(3, "Bike")}) {
+    SCOPED_TRACE(customise);
+    m_peer->manager->SetLobbyOrigin(origin);
+    const int id = Player().Load("Menu\\mp_wroom_std.mwf", 0, &MakeWithPeer<CKD_ZVOLLobbyStd>, 0, 0);
+    ASSERT_NE(id, 0);
+    for (int f = 0; f < 3; ++f) Frame();
+    CKD_ZDisplayList* list = Player().GetFlashFile(id)->GetDisplayList();
+    for (CKD_ZPlacedObj* root : {list->GetUpdateRoot(), list->GetRenderRoot()}) {
+      SCOPED_TRACE(root == list->GetUpdateRoot() ? "the update side" : "the render side");
+      const struct {
+        const char* button;
+        const char* reads;
+      } buttons[] = {{"PCBTN_EXTRA1", customise}, {"PCBTN_EXTRA3", "Match"}, {"PCBTN_BACK", "Back"},
+                     {"PCBTN_CONFIRM", "Ready"}};
+      for (const auto& b : buttons) EXPECT_EQ(Reads(plyxtest::FindNamed(root, b.button)), b.reads) << b.button;
+    }
+    Player().UnloadAll();
+    Frame();
   }
   g_pagesManager = nullptr;
 }

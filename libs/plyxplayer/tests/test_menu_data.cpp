@@ -231,10 +231,12 @@ TEST_F(MenuData, EveryChallengesHelpFitsTheFieldsThatShowIt) {
 // The pages that show a record's values, each value with its caption on
 // its line: the saved games (weekend and championship slots), the team,
 // rider and track tabs, the track's loading page, the rider's card, the
-// challenge and tutorial pages and the saved bike set-ups.
+// challenge and tutorial pages, the saved bike set-ups and the online
+// match information panels (their values inside one clip).
 struct SCaptionedPage {
   const char* page;
   std::vector<const char*> values;
+  const char* clip = nullptr;  // the clip that holds values and captions; the page's top level when null
 };
 const SCaptionedPage kCaptionedPages[] = {
     {"we_select",
@@ -253,28 +255,47 @@ const SCaptionedPage kCaptionedPages[] = {
     {"box_assetto_salva", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
     {"box_assetto_carica", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
     {"box_assetto_elimina", {"TXT_track", "TXT_team_sel", "TXT_weather", "TXT_data_save", "TXT_time_save"}},
+    {"mp_quick_lobby_info",
+     {"TXT_style", "TXT_track", "TXT_laps", "TXT_weather", "TXT_collision", "TXT_cockpit", "TXT_MT", "TXT_player"},
+     "MOV_info_box"},
+    {"mp_champ_lobby_info",
+     {"TXT_style", "TXT_laps", "TXT_weather", "TXT_collision", "TXT_cockpit", "TXT_MT", "TXT_player"},
+     "MOV_info_box"},
 };
 
-// A text field of a page with the box it covers on the menu screen.
+// A text field of a page with the box it covers on the menu screen and
+// where it is placed (x).
 struct SPageField {
   std::string name;
   uint32_t key;
   float x0, y0, x1, y1;
   CKD_ZPlacedObj* placed;
+  float x;
 };
 
-std::vector<SPageField> TopLevelFields(CKD_ZFlashFile& movie) {
+// The fields of the page's top level, or those of one clip of it (null
+// when the page has no such clip).
+std::vector<SPageField> FieldsOf(CKD_ZFlashFile& movie, const char* clip = nullptr) {
   std::vector<SPageField> fields;
-  for (CKD_ZPlacedObj* o = movie.GetDisplayList()->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+  CKD_ZPlacedObj* first = movie.GetDisplayList()->GetUpdateRoot();
+  ORV::GVector3 origin(0.0f, 0.0f, 0.0f);
+  if (clip) {
+    CKD_ZPlacedObj* holder = movie.GetDisplayList()->FindByName(clip);
+    if (!holder) return fields;
+    origin = holder->GetMatrix().GetTranslation();
+    first = holder->GetFirstChild();
+  }
+  for (CKD_ZPlacedObj* o = first; o; o = o->GetNextSibling()) {
     auto* text = dynamic_cast<CKD_ZEditText*>(o->GetCharacter());
     if (!text) continue;
-    const ORV::GVector3 at = o->GetMatrix().GetTranslation();
+    const ORV::GVector3 at = o->GetMatrix().GetTranslation() + origin;
     const SKD_ZTextBox& box = text->GetBox();
     fields.push_back({o->GetName(), text->GetDefaultEntry().GetKey(), at.x + box.x0, at.y + box.y0, at.x + box.x1,
-                      at.y + box.y1, o});
+                      at.y + box.y1, o, at.x});
   }
   return fields;
 }
+std::vector<SPageField> TopLevelFields(CKD_ZFlashFile& movie) { return FieldsOf(movie); }
 
 // A built page of the game, opened and run for its first frame.
 struct SBuiltPage {
@@ -349,7 +370,7 @@ TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
     SCOPED_TRACE(p.page);
     SBuiltPage page;
     ASSERT_TRUE(OpenBuiltPage(Player(), p.page, &page));
-    const std::vector<SPageField> fields = TopLevelFields(*page.movie);
+    const std::vector<SPageField> fields = FieldsOf(*page.movie, p.clip);
     for (const char* value : p.values) {
       float x0 = 0.0f, middle = 0.0f;
       const auto field =
@@ -385,7 +406,7 @@ TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
       float right = -1e9f;
       for (int g = 0; g < laidOut->GetGlyphCount(); ++g)
         for (const ORV::GVector2& corner : laidOut->GetGlyphs()[g].placed) right = std::max(right, corner.x);
-      right += caption->placed->GetMatrix().GetTranslation().x;
+      right += caption->x;
       EXPECT_LE(right, x0 - kGap) << "the caption of " << value << " ends at " << right << ", the value starts at "
                                   << x0;
       caption->placed->BindTextEntry(nullptr);
@@ -520,7 +541,7 @@ TEST_F(MenuPages, ThePagesCaptionEachValue) {
     SCOPED_TRACE(p.page);
     SBuiltPage page;
     ASSERT_TRUE(OpenBuiltPage(Player(), p.page, &page));
-    const std::vector<SPageField> fields = TopLevelFields(*page.movie);
+    const std::vector<SPageField> fields = FieldsOf(*page.movie, p.clip);
     for (const char* value : p.values) {
       const auto shown =
           std::find_if(fields.begin(), fields.end(), [&](const SPageField& f) { return f.name == value; });
@@ -530,6 +551,63 @@ TEST_F(MenuPages, ThePagesCaptionEachValue) {
         return f.key != 0 && f.key != empty && f.x1 <= shown->x0 && f.y0 <= middle && middle <= f.y1;
       });
       EXPECT_TRUE(captioned) << value << " has no caption on its line";
+    }
+  }
+}
+
+// The online settings boxes (the lobbies' and the match list's) name each
+// setting in the words of the match's options, on the line over it (a
+// player saw bare values); the championship's box shows no track, and no
+// caption stands over nothing.
+TEST_F(MenuPages, TheSettingsBoxesCaptionEachSettingOverIt) {
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  const std::vector<std::pair<const char*, const char*>> quick = {
+      {"TXT_style", "Style"}, {"TXT_track", "Track"}, {"TXT_lap", "Laps"}, {"TXT_weather", "Weather"}};
+  const std::vector<std::pair<const char*, const char*>> champ = {
+      {"TXT_style", "Style"}, {"TXT_lap", "Laps"}, {"TXT_weather", "Weather"}};
+  const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
+  for (const char* name : {"mp_wroom_std", "mp_teamchamp_lobby", "mp_lobby_room_list"}) {
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page));
+    for (const auto& [clip, settings] : {std::make_pair("MOV_info_box", quick), std::make_pair("MOV_box_champ", champ)}) {
+      SCOPED_TRACE(std::string(name) + " " + clip);
+      const std::vector<SPageField> fields = FieldsOf(*page.movie, clip);
+      ASSERT_FALSE(fields.empty());
+      std::vector<std::string> values;
+      for (const SPageField& f : fields)
+        if (f.key == 0 || f.key == empty) values.push_back(f.name);
+      std::vector<std::string> wanted;
+      for (const auto& s : settings) wanted.push_back(s.first);
+      EXPECT_EQ(values, wanted) << "the box's settings";
+      // Each keyed field is the caption of the value right under it.
+      for (const SPageField& c : fields) {
+        if (c.key == 0 || c.key == empty) continue;
+        const auto under = std::find_if(fields.begin(), fields.end(), [&](const SPageField& v) {
+          return (v.key == 0 || v.key == empty) && v.y0 >= c.y1 - 2.0f && v.y0 <= c.y1 + 12.0f &&
+                 std::abs(v.x0 - c.x0) <= 12.0f;
+        });
+        const char16_t* text = CKD_ZTextDictionarySet::CurrentText(c.key, 0);
+        std::string words;
+        for (const char16_t* t = text; t && *t; ++t) words += static_cast<char>(*t < 128 ? *t : '?');
+        if (under == fields.end()) {
+          ADD_FAILURE() << "the caption \"" << words << "\" stands over no value";
+          continue;
+        }
+        const auto setting = std::find_if(settings.begin(), settings.end(),
+                                          [&](const auto& s) { return under->name == s.first; });
+        ASSERT_NE(setting, settings.end()) << under->name;
+        EXPECT_EQ(words, setting->second) << "over " << under->name;
+      }
+      for (const auto& s : settings) {
+        const auto value = std::find_if(fields.begin(), fields.end(), [&](const SPageField& v) { return v.name == s.first; });
+        ASSERT_NE(value, fields.end()) << s.first;
+        const bool captioned = std::any_of(fields.begin(), fields.end(), [&](const SPageField& c) {
+          return c.key != 0 && c.key != empty && value->y0 >= c.y1 - 2.0f && value->y0 <= c.y1 + 12.0f &&
+                 std::abs(value->x0 - c.x0) <= 12.0f;
+        });
+        EXPECT_TRUE(captioned) << s.first << " has no caption over it";
+      }
     }
   }
 }
