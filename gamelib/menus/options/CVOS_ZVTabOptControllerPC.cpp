@@ -268,6 +268,7 @@ bool CVOS_ZVTabOptControllerPC::DeviceRowFocused() {
 
 bool CVOS_ZVTabOptControllerPC::BeginAssignment(int action) {
   if (m_bAssigning || action < 0 || action >= kActions) return false;
+  ShowRow();
   m_bAssigning = true;
   m_iChosen = action;
   m_iPartner = m_iCapturedInput = -1;
@@ -427,9 +428,18 @@ void CVOS_ZVTabOptControllerPC::CompleteAssignment() {
   ReloadCodes();
   RefreshRowTexts();
   m_oFunc.SetId("CONTROLLER_OPTION_INFO", 0);
-  m_aoRows[m_iChosen].SetActive(true);
-  m_aoPressed[m_iChosen].SetActive(false);
-  if (CKD_ZNavigationObj* look = m_aoRows[m_iChosen].GetNavigationObj())
+  // The row takes its look and the focus back on the movie's next step,
+  // as every change of look does.
+  m_iRowToShow = m_iChosen;
+}
+
+void CVOS_ZVTabOptControllerPC::ShowRow() {
+  if (m_iRowToShow < 0) return;
+  const int a = m_iRowToShow;
+  m_iRowToShow = -1;
+  m_aoRows[a].SetActive(true);
+  m_aoPressed[a].SetActive(false);
+  if (CKD_ZNavigationObj* look = m_aoRows[a].GetNavigationObj())
     if (m_poNavigation) m_poNavigation->SetFocus(look);
 }
 
@@ -488,6 +498,7 @@ void CVOS_ZVTabOptControllerPC::GameFrame(float dt) {
 
 void CVOS_ZVTabOptControllerPC::Update(float dt) {
   CKD_ZVTabView::Update(dt);
+  ShowRow();
   m_oFunc.SetActive(!DeviceRowFocused());
   if (m_bEditing) {
     if (m_oDevice.IsChanged()) {

@@ -80,6 +80,7 @@ class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
   // device the page binds for.
   void ReadDown(bool actions[kActions], bool inputs[kInputs]);
   void CompleteAssignment();
+  void ShowRow();
   bool DeviceRowFocused();
   bool ChangeAction(int action, const ORV::CGrowableArray<ORV::SInputButton>& inputs);
   void SetPcButtonsActive(bool active);
@@ -103,6 +104,7 @@ class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
   int32_t m_iChosen = -1;
   int32_t m_iPartner = -1;
   int32_t m_iCapturedInput = -1;
+  int32_t m_iRowToShow = -1;  // a bound row whose look comes back on the next step
   // What the capture saw down at its last look: a press is what went down
   // since.
   bool m_abActionDown[kActions] = {};
