@@ -368,6 +368,10 @@ bool CKD_ZFlashFile::Frame(float dt) {
   return !closeAfterWalk;
 }
 
+void CKD_ZFlashFile::FrameDevices(float dt) {
+  if (m_poView && !(m_poNavigation && m_poNavigation->IsSuspended())) m_poView->GameFrame(dt);
+}
+
 void CKD_ZFlashFile::CommitFrame() {
   if (m_poDisplayList) m_poDisplayList->CommitFrame();
 }

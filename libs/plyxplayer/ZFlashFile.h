@@ -46,6 +46,9 @@ class CKD_ZFlashFile : public IDrawable2D {
   virtual void SyncBuffers();
   // Update side: false when the timeline ended and the movie should close.
   virtual bool Frame(float dt);
+  // Update side, every game frame before any movie of the player runs
+  // Frame: the view reads the devices (CKD_ZView::GameFrame).
+  void FrameDevices(float dt);
   virtual void CommitFrame();
 
   bool Open(const char* fileName);

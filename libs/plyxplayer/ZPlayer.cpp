@@ -334,6 +334,10 @@ void CKD_ZPlayer::FrameSteps(float dt) {
   if (m_poInput) m_poInput->Update(dt);
   m_oMovies.SetBusy(true);
   ORV::CGrowableArray<CKD_ZMovieList::SEntry>& list = m_oMovies.Update();
+  // Every view reads the devices before any movie takes the frame's menu
+  // input: a tab page's key capture that ends on a key's release has ended
+  // when its container, listed before it, sees the next key.
+  for (unsigned i = 0; i < list.size(); ++i) list[i].movie->FrameDevices(dt);
   for (unsigned i = 0; i < list.size(); ++i) {
     CKD_ZFlashFile* movie = list[i].movie;
     if (!movie->Frame(dt)) m_oEnded.push_back(movie);

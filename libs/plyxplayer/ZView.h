@@ -31,6 +31,11 @@ class CKD_ZView {
   virtual void Release() {}
   virtual void OnFrameLabel(const char* /*label*/) {}
   virtual void Update(float dt);
+  // Once every game frame, whatever the number of movie steps it runs
+  // (none, one or several), before the frame's menu input reaches any
+  // movie: for what must read the devices at the game's rate, as a key
+  // tapped within one game frame is down for that frame alone.
+  virtual void GameFrame(float /*dt*/) {}
   // Render side, around the display list's draw; false skips the draw.
   virtual bool PreFrame(float /*dt*/) { return true; }
   virtual void PostFrame(float /*dt*/) {}

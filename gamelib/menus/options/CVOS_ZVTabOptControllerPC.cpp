@@ -1,5 +1,6 @@
 #include "gamelib/menus/options/CVOS_ZVTabOptControllerPC.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr const char* kControllerMap = "GameActionMap";
 constexpr int kControllerPadInputs = 79;
-constexpr int kControllerKeyInputs = 144;
+constexpr int kControllerKeyInputs = CVOS_ZVTabOptControllerPC::kInputs;
 
 struct SControllerRow {
   const char* action;
@@ -165,8 +166,8 @@ bool CVOS_ZVTabOptControllerPC::BeginEdit() {
 }
 
 void CVOS_ZVTabOptControllerPC::Reset() {
-  m_bArmed = m_bFinished = m_bBindingsChanged = m_bAssigning = false;
-  m_iChosen = m_iPartner = -1;
+  m_bFinished = m_bBindingsChanged = m_bAssigning = false;
+  m_iChosen = m_iPartner = m_iCapturedInput = -1;
   m_oCaptured.clear();
   m_oFunc.SetId("CONTROLLER_OPTION_INFO", 0);
   m_uSavedLayout = OptionsServices().GetLayout() == IKD_OptionsServices::kLayoutCustom ? 1 : 0;
@@ -267,11 +268,14 @@ bool CVOS_ZVTabOptControllerPC::DeviceRowFocused() {
 
 bool CVOS_ZVTabOptControllerPC::BeginAssignment(int action) {
   if (m_bAssigning || action < 0 || action >= kActions) return false;
+  ShowRow();
   m_bAssigning = true;
-  m_bArmed = false;
   m_iChosen = action;
-  m_iPartner = -1;
+  m_iPartner = m_iCapturedInput = -1;
   m_oCaptured.clear();
+  // Whatever is down now (the confirm that chose the row, a key held with
+  // it) is not a press of the capture's.
+  ReadDown(m_abActionDown, m_abInputDown);
   SetPcButtonsActive(false);
   // Any rebinding makes the layout the player's own.
   if (m_oLayout.GetValue() == 0) {
@@ -404,7 +408,7 @@ void CVOS_ZVTabOptControllerPC::CompleteAssignment() {
   m_bBindingsChanged = true;
   m_bAssigning = false;
   SetPcButtonsActive(true);
-  m_bArmed = false;
+  m_iCapturedInput = -1;
   ORV::CInputManager* input = OptionsServices().GetInputManager();
   if (m_iPartner < 0) {
     ChangeAction(m_iChosen, m_oCaptured);
@@ -424,63 +428,77 @@ void CVOS_ZVTabOptControllerPC::CompleteAssignment() {
   ReloadCodes();
   RefreshRowTexts();
   m_oFunc.SetId("CONTROLLER_OPTION_INFO", 0);
-  m_aoRows[m_iChosen].SetActive(true);
-  m_aoPressed[m_iChosen].SetActive(false);
-  if (CKD_ZNavigationObj* look = m_aoRows[m_iChosen].GetNavigationObj())
+  // The row takes its look and the focus back on the movie's next step,
+  // as every change of look does.
+  m_iRowToShow = m_iChosen;
+}
+
+void CVOS_ZVTabOptControllerPC::ShowRow() {
+  if (m_iRowToShow < 0) return;
+  const int a = m_iRowToShow;
+  m_iRowToShow = -1;
+  m_aoRows[a].SetActive(true);
+  m_aoPressed[a].SetActive(false);
+  if (CKD_ZNavigationObj* look = m_aoRows[a].GetNavigationObj())
     if (m_poNavigation) m_poNavigation->SetFocus(look);
+}
+
+void CVOS_ZVTabOptControllerPC::ReadDown(bool actions[kActions], bool inputs[kInputs]) {
+  std::fill(actions, actions + kActions, false);
+  std::fill(inputs, inputs + kInputs, false);
+  ORV::CInputManager* input = OptionsServices().GetInputManager();
+  if (!input) return;
+  const int map = input->FindActionMap(kControllerMap, 0);
+  for (int a = 0; a < kActions && map >= 0; ++a) {
+    const ORV::SInputAction* action = input->GetActionByHash(map, ActionHash(a));
+    actions[a] = action && action->value > kThreshold;
+  }
+  const bool pad = m_oDevice.GetValue() != 0;
+  const int padIndex = pad && map >= 0 ? input->GetPhysicalDevice(map) : 0;
+  const int count = pad ? kControllerPadInputs : kControllerKeyInputs;
+  for (int i = 0; i < count; ++i) {
+    const ORV::SInputDataFormat* data = ORV::FindInputData(i, pad ? ORV::eInputData_Pad : ORV::eInputData_Keyboard);
+    inputs[i] = data && ORV::CInputManager::GetButtonState(data, pad ? padIndex : 0, nullptr, input) > kThreshold;
+  }
 }
 
 void CVOS_ZVTabOptControllerPC::StepAssignment() {
   if (!m_bAssigning) return;
-  ORV::CInputManager* input = OptionsServices().GetInputManager();
-  CKD_ZPlayer* player = m_poMovie ? m_poMovie->GetPlayer() : nullptr;
-  CKD_ZInputMng* menuInput = player ? player->GetInputMng() : nullptr;
-  if (!m_bArmed) {
-    // The press that chose the row is never bound: capture begins once the
-    // confirm input is let go.
-    if (menuInput && menuInput->GetAnalogValue(0, CKD_ZInputMng::kOk) != 0.0f) return;
-    m_bArmed = true;
-    m_iPartner = -1;
-    m_oCaptured.clear();
-  }
-  if (!input) return;
-  const int map = input->FindActionMap(kControllerMap, 0);
-  const bool pad = m_oDevice.GetValue() != 0;
-  const int padIndex = pad && map >= 0 ? input->GetPhysicalDevice(map) : 0;
-  if (m_iPartner < 0 && m_oCaptured.empty()) {
-    for (int a = 0; a < kActions && map >= 0; ++a) {
-      const ORV::SInputAction* action = input->GetActionByHash(map, ActionHash(a));
-      if (action && action->value > kThreshold) {
-        m_iPartner = a;
-        return;
-      }
-    }
-    const int count = pad ? kControllerPadInputs : kControllerKeyInputs;
-    for (int i = 0; i < count; ++i) {
+  bool actions[kActions], inputs[kInputs];
+  ReadDown(actions, inputs);
+  // A press is what went down since the last look, which every game frame
+  // takes: the engine shows a tap down for one frame at least, and taps of
+  // several keys one frame after another, in the order they came.
+  if (m_iPartner < 0 && m_iCapturedInput < 0) {
+    for (int a = 0; a < kActions && m_iPartner < 0; ++a)
+      if (actions[a] && !m_abActionDown[a]) m_iPartner = a;
+    const bool pad = m_oDevice.GetValue() != 0;
+    for (int i = 0; i < kInputs && m_iPartner < 0 && m_iCapturedInput < 0; ++i) {
+      if (!inputs[i] || m_abInputDown[i]) continue;
       const ORV::SInputDataFormat* data = ORV::FindInputData(i, pad ? ORV::eInputData_Pad : ORV::eInputData_Keyboard);
       if (!data) continue;
-      if (ORV::CInputManager::GetButtonState(data, pad ? padIndex : 0, nullptr, input) > kThreshold) {
-        ORV::SInputButton combination;
-        combination.push_back(data);
-        m_oCaptured.push_back(combination);
-        return;
-      }
+      m_iCapturedInput = i;
+      ORV::SInputButton combination;
+      combination.push_back(data);
+      m_oCaptured.clear();
+      m_oCaptured.push_back(combination);
     }
-    return;
   }
+  std::copy(actions, actions + kActions, m_abActionDown);
+  std::copy(inputs, inputs + kInputs, m_abInputDown);
   // The binding is made on release.
-  if (m_iPartner >= 0) {
-    const ORV::SInputAction* action = map >= 0 ? input->GetActionByHash(map, ActionHash(m_iPartner)) : nullptr;
-    if (action && action->value > kThreshold) return;
-  } else {
-    const ORV::SInputDataFormat* data = m_oCaptured[0].empty() ? nullptr : m_oCaptured[0][0];
-    if (data && ORV::CInputManager::GetButtonState(data, pad ? padIndex : 0, nullptr, input) > kThreshold) return;
-  }
+  if (m_iPartner >= 0 ? actions[m_iPartner] : m_iCapturedInput < 0 || inputs[m_iCapturedInput]) return;
   CompleteAssignment();
+}
+
+void CVOS_ZVTabOptControllerPC::GameFrame(float dt) {
+  CKD_ZVTabView::GameFrame(dt);
+  if (m_bEditing) StepAssignment();
 }
 
 void CVOS_ZVTabOptControllerPC::Update(float dt) {
   CKD_ZVTabView::Update(dt);
+  ShowRow();
   m_oFunc.SetActive(!DeviceRowFocused());
   if (m_bEditing) {
     if (m_oDevice.IsChanged()) {
@@ -490,7 +508,6 @@ void CVOS_ZVTabOptControllerPC::Update(float dt) {
       RefreshRowTexts();
       m_oDevice.ClearChanged();
     }
-    StepAssignment();
   }
   if (m_oLayout.IsChanged() && m_oLayout.GetTimeSinceStep() >= kLayoutSettle) {
     m_oLayout.ClearChanged();

@@ -1,12 +1,15 @@
 // CVOS_ZVTabOptControllerPC: the controls page of the options
 // ("Menu\controller_option_pc"). One row per game action of "GameActionMap"
-// shows the key or pad button bound to it; confirming on a row waits for the
-// confirm key to be let go, then for a key, a pad input or another action's
-// input to be pressed and released, and binds it (swapping with the action
-// that had it). A device row chooses what drives the game, a layout row shows
-// default or custom. The bindings are the engine's: the page takes a snapshot
-// of all five maps when editing begins, puts it back when the player discards
-// the changes, and marks the settings changed when they are kept, so the game
+// shows the key or pad button bound to it; confirming on a row waits for a
+// key, a pad input or another action's input to go down and be released,
+// and binds it (swapping with the action that had it). The capture reads
+// the devices every game frame, not on the movie's steps, so the quickest
+// tap counts; what was already down when the row was chosen (the confirm
+// key itself) counts only once it has been let go and pressed again. A
+// device row chooses what drives the game, a layout row shows default or
+// custom. The bindings are the engine's: the page takes a snapshot of all
+// five maps when editing begins, puts it back when the player discards the
+// changes, and marks the settings changed when they are kept, so the game
 // flow saves them with the settings.
 #pragma once
 
@@ -25,6 +28,8 @@ class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
   static constexpr int kActions = 21;
   static constexpr int kMaps = 5;
   static constexpr int kKeyboardDevice = 4;
+  // Keyboard inputs of the engine's list; the pad's are fewer.
+  static constexpr int kInputs = 144;
   static constexpr int32_t kThreshold = 63;
   static constexpr int kDeviceNames = 5;
   static constexpr float kLayoutSettle = 0.6f;
@@ -40,12 +45,12 @@ class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
   int OnTransition(SKD_ZTransition* transition) override;
   bool OnInput(const SInputMessage* message) override;
   void Update(float dt) override;
+  void GameFrame(float dt) override;
 
   static const char* ActionName(int action);
   static uint64_t ActionHash(int action);
 
   bool IsAssigning() const { return m_bAssigning; }
-  bool IsArmed() const { return m_bArmed; }
   bool HaveBindingsChanged() const { return m_bBindingsChanged; }
   int32_t GetBoundCode(int action) const { return m_aiCodes[Action(action)]; }
   const CKD_ZTextEntry& RowText(int action) const { return m_aoRowTexts[Action(action)]; }
@@ -71,7 +76,11 @@ class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
   void StoreLayout(bool apply);
   void Finish();
   void StepAssignment();
+  // What is down now: each action above the threshold, each input of the
+  // device the page binds for.
+  void ReadDown(bool actions[kActions], bool inputs[kInputs]);
   void CompleteAssignment();
+  void ShowRow();
   bool DeviceRowFocused();
   bool ChangeAction(int action, const ORV::CGrowableArray<ORV::SInputButton>& inputs);
   void SetPcButtonsActive(bool active);
@@ -94,7 +103,12 @@ class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
   bool m_bAssigning = false;
   int32_t m_iChosen = -1;
   int32_t m_iPartner = -1;
-  bool m_bArmed = false;
+  int32_t m_iCapturedInput = -1;
+  int32_t m_iRowToShow = -1;  // a bound row whose look comes back on the next step
+  // What the capture saw down at its last look: a press is what went down
+  // since.
+  bool m_abActionDown[kActions] = {};
+  bool m_abInputDown[kInputs] = {};
   ORV::CGrowableArray<ORV::SInputButton> m_oCaptured;
   bool m_bBindingsChanged = false;
   bool m_bFinished = false;

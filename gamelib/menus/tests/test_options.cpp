@@ -579,7 +579,6 @@ class Controls : public Options {
     page->GetNavigationMng()->SetFocus(row);
     Press(CKD_ZInputMng::kOk);
     ASSERT_TRUE(page->IsAssigning());
-    ASSERT_TRUE(FramesUntil([&] { return page->IsArmed(); }));
     Key(key, true);
     Key(key, true);
     EXPECT_TRUE(page->IsAssigning()) << "bound only on release";
@@ -588,6 +587,22 @@ class Controls : public Options {
       InputFrame();
       return !page->IsAssigning();
     }));
+  }
+  // A game frame shorter than a movie step (a fast machine's), with the
+  // engine's input read first.
+  void QuickFrame() {
+    m_engineInput.Update();
+    Player().Frame(1.0f / 240.0f);
+    Player().PostFrame();
+    Sync();
+  }
+  // Confirm on a row: the row waits for a key.
+  void ChooseRow(CVOS_ZVTabOptControllerPC* page, int action) {
+    CKD_ZNavigationObj* row = page->RowButton(action).GetNavigationObj();
+    ASSERT_NE(nullptr, row);
+    page->GetNavigationMng()->SetFocus(row);
+    Press(CKD_ZInputMng::kOk);
+    ASSERT_TRUE(page->IsAssigning());
   }
   void Answer(CVOS_ZVTabOptControllerPC* page, const char* name) {
     SKD_ZTransition t;
@@ -656,6 +671,55 @@ TEST_F(Controls, GoingBackAsksAndTheAnswerKeepsOrRestoresEveryBinding) {
       EXPECT_EQ(Code("KEYB_X"), page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake));
     }
   }
+}
+
+// A player's quick tap on a fast machine goes down and up within game
+// frames that run no movie step; Escape comes in the frame after it. The
+// tap binds, and Escape leaves the page with the save question instead of
+// being bound.
+TEST_F(Controls, ATapBetweenMovieStepsBindsAndTheNextKeyReachesTheMenu) {
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  ASSERT_NO_FATAL_FAILURE(ChooseRow(page, CVOS_ZVTabOptControllerPC::kRearBrake));
+  m_flow.raised.clear();
+  CKD_ZFlashFile* movie = page->GetFlashFile();
+  movie->ResetAccumulator();
+  const int steps = movie->GetFrameCounter();
+  m_keys.keys[Code("KEYB_X")] = 0x80;
+  QuickFrame();
+  m_keys.keys[Code("KEYB_X")] = 0;
+  m_keys.keys[Code("KEYB_ESCAPE")] = 0x80;
+  m_pads.Set(0, CKD_ZInputMng::kCancel, 127);
+  QuickFrame();
+  ASSERT_EQ(steps, movie->GetFrameCounter()) << "the tap fell on a movie step";
+  m_keys.keys[Code("KEYB_ESCAPE")] = 0;
+  m_pads.Set(0, CKD_ZInputMng::kCancel, 0);
+  QuickFrame();
+  EXPECT_FALSE(page->IsAssigning());
+  EXPECT_EQ(Code("KEYB_X"), page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake));
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  EXPECT_EQ("CONFIRM_CONF", m_flow.raised.front());
+}
+
+// Keys held while the row is chosen (Return itself, the throttle's key
+// with it) are not presses of the capture: each binds only once let go
+// and pressed again.
+TEST_F(Controls, KeysHeldWhenTheRowIsChosenAreNotBound) {
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  const int32_t throttle = page->GetBoundCode(CVOS_ZVTabOptControllerPC::kAccelerate);
+  for (const char* key : {"KEYB_RETURN", "KEYB_UP"}) m_keys.keys[Code(key)] = 0x80;
+  m_engineInput.Update();
+  ASSERT_NO_FATAL_FAILURE(ChooseRow(page, CVOS_ZVTabOptControllerPC::kRearBrake));
+  for (int i = 0; i < 10; ++i) InputFrame();
+  for (const char* key : {"KEYB_RETURN", "KEYB_UP"}) Key(key, false);
+  for (int i = 0; i < 10; ++i) InputFrame();
+  EXPECT_TRUE(page->IsAssigning()) << "a held key was bound";
+  Key("KEYB_RETURN", true);
+  Key("KEYB_RETURN", false);
+  EXPECT_FALSE(page->IsAssigning());
+  EXPECT_EQ(Code("KEYB_RETURN"), page->GetBoundCode(CVOS_ZVTabOptControllerPC::kRearBrake));
+  EXPECT_EQ(throttle, page->GetBoundCode(CVOS_ZVTabOptControllerPC::kAccelerate));
 }
 
 // "Defaults" (the second extra button, F2) asks the game flow whether to

@@ -93,10 +93,9 @@ class CKD_MenuScript {
   using StateSource = std::string (*)(void* user);
   // A pressed key is let go at the end of the next frame, and no sooner
   // than a person's quickest tap after it went down: the input poll in
-  // between sees it down and the menus take one press, and a page that
-  // reads keys only on its movie's steps (30 a second), not every frame,
-  // sees it too. Held any longer, a slow frame lets the menus' key repeat
-  // fire and the second press lands on the page the first one opened.
+  // between sees it down and the menus take one press, as from a person's
+  // hand. Held any longer, a slow frame lets the menus' key repeat fire
+  // and the second press lands on the page the first one opened.
   static constexpr int kKeyHoldFrames = 1;
   static constexpr double kKeyTapSeconds = 0.04;
   struct SStep {

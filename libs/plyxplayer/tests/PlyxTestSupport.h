@@ -57,13 +57,21 @@ class RecordingView : public CKD_ZView {
     return true;
   }
   void CloseWindow() override { ++closes; }
-  void Update(float) override { ++updates; }
+  void Update(float) override {
+    ++updates;
+    if (log) log->push_back("update");
+  }
+  void GameFrame(float) override {
+    ++gameFrames;
+    if (log) log->push_back("game frame");
+  }
   void ViewRegisterObj(CKD_ZPlacedObj*) override { ++registered; }
   void OnFrameLabel(const char* label) override { labels.push_back(label); }
   void Release() override { ++releases; }
 
-  int inits = 0, closes = 0, updates = 0, registered = 0, releases = 0, initParameter = -1;
+  int inits = 0, closes = 0, updates = 0, gameFrames = 0, registered = 0, releases = 0, initParameter = -1;
   std::vector<std::string> labels;
+  std::vector<std::string>* log = nullptr;  // updates and game frames in order, when given
 };
 
 class PlyxFixture : public ::testing::Test {

@@ -194,6 +194,30 @@ TEST_F(Players, PreloadedMoviesAreShownAndRecycled) {
   Sync();
 }
 
+// Every game frame, stepped or not, each page reads the devices once, and
+// all of them do before any page steps or takes the frame's menu input.
+TEST_F(Players, EveryPageReadsTheDevicesEachGameFrameBeforeAnyPageSteps) {
+  ASSERT_NE(Load(m_long), 0);
+  ASSERT_NE(Load(m_long), 0);
+  std::vector<std::string> log;
+  View(0).log = View(1).log = &log;
+  const struct {
+    float dt;
+    std::vector<std::string> heard;
+  } frames[] = {
+      {0.0f, {"game frame", "game frame", "update", "update"}},  // the first frame steps
+      {1.0f / 120.0f, {"game frame", "game frame"}},
+      {1.0f / 30.0f, {"game frame", "game frame", "update", "update"}},
+  };
+  for (const auto& f : frames) {
+    log.clear();
+    Player().Frame(f.dt);
+    EXPECT_EQ(f.heard, log) << f.dt;
+  }
+  Player().PostFrame();
+  Sync();
+}
+
 TEST_F(Players, MovieListOrderByLayerAndPlacement) {
   struct Case {
     int layer, placement;
