@@ -269,7 +269,7 @@ const SInputDataFormat kTable[kInputDataCount] = {
     {255, 0, "NULL"},
 };
 
-bool SameIgnoringCase(const char* a, const char* b) {
+bool NamesMatchIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
   return *a == *b;
@@ -288,7 +288,7 @@ const SInputDataFormat* FindInputData(int32_t code, int32_t kind) {
 const SInputDataFormat* FindInputDataByName(const char* name) {
   if (!name || !*name) return nullptr;
   for (const SInputDataFormat& entry : kTable)
-    if (SameIgnoringCase(entry.name, name)) return &entry;
+    if (NamesMatchIgnoringCase(entry.name, name)) return &entry;
   return nullptr;
 }
 

@@ -27,16 +27,16 @@ constexpr int32_t kValidLibLength = 64;
 char g_aValidLibs[kValidLibSlots][kValidLibLength];
 int32_t g_iValidLibCount = 0;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 // An external entry names a disk file under the archive's folder: it must
 // stay there (no drive, no leading separator, no ".." component).
 bool IsContainedRelativePath(const char* path) {
-  if (!path || !*path || IsSeparator(path[0]) || std::strchr(path, ':')) return false;
+  if (!path || !*path || IsPathSeparator(path[0]) || std::strchr(path, ':')) return false;
   const char* p = path;
   while (*p) {
     const char* end = p;
-    while (*end && !IsSeparator(*end)) ++end;
+    while (*end && !IsPathSeparator(*end)) ++end;
     if (end - p == 2 && p[0] == '.' && p[1] == '.') return false;
     p = *end ? end + 1 : end;
   }
@@ -117,7 +117,7 @@ bool CEnFile::Open(const char* path, const char* mode, int32_t source, bool skip
     const char* name = path;
     if (const char* colon = std::strchr(path, ':')) {
       name = colon + 1;
-      if (IsSeparator(*name)) ++name;
+      if (IsPathSeparator(*name)) ++name;
     }
     int64_t size = -1;
     void* pin = nullptr;
@@ -162,7 +162,7 @@ bool CEnFile::OpenFromSource(const char* path, bool readOnly, int32_t source) {
   CMixerRTLib* archive = nullptr;
   if (source == eFILESOURCE_ARCHIVE) {
     const char* archiveFolder = p.dir;
-    if (p.drive[0] && IsSeparator(archiveFolder[0])) ++archiveFolder;
+    if (p.drive[0] && IsPathSeparator(archiveFolder[0])) ++archiveFolder;
     if (lang[0] && JoinPath(candidate, sizeof(candidate), archiveFolder, lang, "\\", p.name, p.ext))
       archive = FindInOpenArchives(candidate, nullptr);
     if (!archive && JoinPath(candidate, sizeof(candidate), archiveFolder, p.name, p.ext)) {
@@ -199,7 +199,7 @@ IFileWrapper* CEnFile::CreateWrapper(CMixerRTLib* archive, const char* candidate
   SPathParts p;
   if (!GameFiles::SplitPath(candidate, &p)) return nullptr;
   const char* folder = p.dir;
-  if (IsSeparator(folder[0])) ++folder;
+  if (IsPathSeparator(folder[0])) ++folder;
   char entryPath[kMaxPath];
   if (!JoinPath(entryPath, sizeof(entryPath), folder, p.name, p.ext)) return nullptr;
   const SEntryRecord* e = archive->FindEntry(entryPath);

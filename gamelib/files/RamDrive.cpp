@@ -19,12 +19,12 @@ pl::CriticalSection& InstanceLock() {
   return s_oLock;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsDriveSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The part of a name that lookups compare.
 const char* LookupName(const char* name) {
   if (const char* colon = std::strchr(name, ':')) name = colon + 1;
-  while (IsSeparator(*name)) ++name;
+  while (IsDriveSeparator(*name)) ++name;
   return name;
 }
 

@@ -10,6 +10,14 @@
 
 namespace Physics {
 
+// The smaller and the larger of two values, a value held within [lo, hi].
+inline float MinOf(float a, float b) { return a < b ? a : b; }
+inline float MaxOf(float a, float b) { return a > b ? a : b; }
+inline float ClampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// A timer as a share of its time; a zero time (an event at once) gives no
+// share rather than a division by zero.
+inline float TimerShare(float timer, float time) { return time != 0.0f ? timer / time : 0.0f; }
+
 float FastCos(float angle);
 float FastSin(float angle);
 

@@ -12,9 +12,6 @@ namespace Physics {
 
 namespace {
 
-float Min(float a, float b) { return a < b ? a : b; }
-float Max(float a, float b) { return a > b ? a : b; }
-
 // Posture blend of three values: down (p = -1), neutral (0) and up (+1).
 float PostureBlend(float p, float down, float neutral, float up) {
   return p > 0.0f ? (1.0f - p) * neutral + p * up : (1.0f + p) * neutral - p * down;
@@ -63,13 +60,13 @@ void Vehicle::UpdateGroundContact(float dt) {
     if (p == 0.0f) continue;
     const GVector3& n = w.m_oPatch.m_vContactNormal;
     sum += n * p;
-    deepest = Max(deepest, p);
+    deepest = MaxOf(deepest, p);
     ++count;
     const GVector3 local(w.m_vRestCentre.x, w.m_vRestCentre.y + w.m_oParams.fMaxTravel, w.m_vRestCentre.z);
     const GVector3 lever = m_Body.LocalToWorldPoint(local) - m_Body.m_vPosition;
     if (SkidState() != kSkidCrashed) {
       float j = m_Body.GetStaticImpulse(lever, n);
-      if (j > 0.0f) ApplyImpulse(n * Min(j, cap), lever);
+      if (j > 0.0f) ApplyImpulse(n * MinOf(j, cap), lever);
     }
   }
   if (deepest > 0.0f) {
@@ -125,7 +122,7 @@ void Vehicle::ApplyBrakeDragAndLift() {
     const float power = m_Realism.m_fBrakingPower * s.m_fBrakeCondition * m_fBrakeScale;
     const float ff = Front().IsNearGround() ? power * p.fBrakeForce * m_fFrontBrake : 0.0f;
     const float fr = Rear().IsNearGround() ? power * p.fRearBrakeForce * m_fRearBrake : 0.0f;
-    const float f = Max(ff, fr);
+    const float f = MaxOf(ff, fr);
     if (f > 0.0f) {
       float k = f * beta / speed;
       const float threshold = p.fFrontBrakeSpeedThreshold;
@@ -151,8 +148,8 @@ void Vehicle::ComputeLiftLevers(float lambda, float& hf, float& hr) {
   const float speed = s.m_fSpeed, posture = s.m_fPosture;
   hf = hr = p.fCGHeight;
   const float rb = RearBrakeHeld();
-  const float up = Max(m_Body.YAxis().y, 0.0f);
-  const float q = Min(1.0f, (1.0f - up) * 2.5f * lambda);
+  const float up = MaxOf(m_Body.YAxis().y, 0.0f);
+  const float q = MinOf(1.0f, (1.0f - up) * 2.5f * lambda);
   const int nMax = 120 * iterations + 1;
   const int nHold = lambda < 0.5f ? 1 + static_cast<int>(150.0f * (1.0f - 2.0f * lambda)) * iterations : 1;
   int& hold = s.m_nLiftHold;
@@ -174,7 +171,7 @@ void Vehicle::ComputeLiftLevers(float lambda, float& hf, float& hr) {
       m_Engine.m_cGear != Engine::kReverse) {
     if (hold >= 0) {
       hold = hold > nHold ? nHold : hold;
-      const float g = Min(s.m_fTractionRear / 1.2f, 1.0f);
+      const float g = MinOf(s.m_fTractionRear / 1.2f, 1.0f);
       if (g > 0.1f && !rear.IsOffTrack() && m_fThrottle > 0.1f && rb < 0.1f &&
           (!front.IsNearGround() || m_fFrontBrake < 0.1f)) {
         frontSteps = frontSteps + 1 > nMax ? nMax : frontSteps + 1;
@@ -184,7 +181,7 @@ void Vehicle::ComputeLiftLevers(float lambda, float& hf, float& hr) {
         frontSteps = 0;
       } else if (frontSteps > 0 && g > 0.1f) {
         frontSteps = frontSteps > nMax ? nMax : frontSteps;
-        const float f = Min(speed / 15.0f, 1.0f) * g * static_cast<float>(frontSteps) / static_cast<float>(nMax);
+        const float f = MinOf(speed / 15.0f, 1.0f) * g * static_cast<float>(frontSteps) / static_cast<float>(nMax);
         const float b = PostureBlend(posture, p.fDriverDown, p.fDriverNeutral, p.fDriverUp);
         hr = ((q - (1.0f - q) * b) * f + (1.0f - f)) * hr;
         if (!front.IsNearGround()) hold = nHold;
@@ -192,7 +189,7 @@ void Vehicle::ComputeLiftLevers(float lambda, float& hf, float& hr) {
     }
     if (hold <= 0) {
       hold = hold < -nHold ? -nHold : hold;
-      const float e = Min(s.m_fTractionFront / 0.4f, 1.0f);
+      const float e = MinOf(s.m_fTractionFront / 0.4f, 1.0f);
       if (e > 0.1f && !front.IsOffTrack()) {
         rearSteps = rearSteps + 1 > nMax ? nMax : rearSteps + 1;
         rearActive = true;
@@ -200,7 +197,7 @@ void Vehicle::ComputeLiftLevers(float lambda, float& hf, float& hr) {
       if (rearSteps > 0 && m_fFrontBrake > 0.1f && e > 0.1f && !front.IsOffTrack() &&
           (rb < 0.1f || !rear.IsNearGround())) {
         rearSteps = rearSteps > nMax ? nMax : rearSteps;
-        const float f = Min(speed / 15.0f, 1.0f) * e * static_cast<float>(rearSteps) / static_cast<float>(nMax);
+        const float f = MinOf(speed / 15.0f, 1.0f) * e * static_cast<float>(rearSteps) / static_cast<float>(nMax);
         const float b = PostureBlend(posture, p.fDriverDownBrake, p.fDriverNeutralBrake, p.fDriverUpBrake);
         hf = ((q - (1.0f - q) * b) * f + (1.0f - f)) * hf;
         if (!rear.IsNearGround()) hold = -nHold;
@@ -227,10 +224,10 @@ void Vehicle::UpdatePitchControl(float dt, bool& liftTimeAdvanced) {
 
   if (pitch > 0.2f) {
     const float t = pitch > 0.25f ? p.fFrontUpReboundTime : p.fFrontUpReboundTime * (pitch - 0.2f) / 0.05f;
-    s.m_fWheelUpTimer = Max(s.m_fWheelUpTimer, t);
+    s.m_fWheelUpTimer = MaxOf(s.m_fWheelUpTimer, t);
   } else if (pitch < -0.2f) {
     const float t = pitch < -0.25f ? -p.fRearUpReboundTime : p.fRearUpReboundTime * (pitch + 0.2f) / 0.05f;
-    s.m_fWheelUpTimer = Min(s.m_fWheelUpTimer, t);
+    s.m_fWheelUpTimer = MinOf(s.m_fWheelUpTimer, t);
   }
   if (pitch < -0.288f) {
     const GVector3& v = b.m_vVelocity;
@@ -252,7 +249,7 @@ void Vehicle::UpdatePitchControl(float dt, bool& liftTimeAdvanced) {
     }
   }
 
-  const float s2 = Min(speed / 7.0f, 1.0f) * Min(speed / 7.0f, 1.0f);
+  const float s2 = MinOf(speed / 7.0f, 1.0f) * MinOf(speed / 7.0f, 1.0f);
   // Scales a negative target near level pitch, so that small pitches are
   // not pulled through zero.
   auto shaped = [a](float target) { return (a < 0.2f && target < 0.0f) ? target * a / 0.2f : target; };
@@ -273,10 +270,10 @@ void Vehicle::UpdatePitchControl(float dt, bool& liftTimeAdvanced) {
     b.SetPitchInertia(p.fFrontUpInertia, s2, a, p.fInertiaX);
     const bool wobble = DisturbKind() == kWobble && DisturbPhase() != kPhaseFading && s.m_fDisturbTime > 0.5f &&
                         posture > -0.2f && s.m_fDisturbDuration >= 0.0f;
-    const float t = wobble ? Min(1.0f + 0.5f * (s.m_fDisturbTime - 0.5f) / 3.0f, 1.5f) : posture;
+    const float t = wobble ? MinOf(1.0f + 0.5f * (s.m_fDisturbTime - 0.5f) / 3.0f, 1.5f) : posture;
     if (t > 0.2f && rear.IsNearGround() && !rear.IsOffTrack()) {
       s.m_fFrontLiftTime += dt;
-      if (wobble || s.m_fFrontLiftTime > p.fFrontUpDelay) s.m_fFrontLiftTime = Max(p.fFrontUpDelay, 0.0f);
+      if (wobble || s.m_fFrontLiftTime > p.fFrontUpDelay) s.m_fFrontLiftTime = MaxOf(p.fFrontUpDelay, 0.0f);
       liftTimeAdvanced = true;
     }
     float k = 1.0f;
@@ -312,7 +309,7 @@ void Vehicle::UpdatePitchControl(float dt, bool& liftTimeAdvanced) {
     if (e < 0.0f) pull(front.m_vAnchor, e, g, target);
   } else {
     // Free pitch.
-    float sc = Min(speed / 7.0f, 1.0f);
+    float sc = MinOf(speed / 7.0f, 1.0f);
     if (pitch > 0.0f && pitch < 0.2f) {
       sc *= a / 0.2f;
     } else if (pitch > -1.25f && pitch <= 0.0f) {
@@ -338,7 +335,7 @@ void Vehicle::UpdatePitchControl(float dt, bool& liftTimeAdvanced) {
   if (speed > 45.0f && pitch > 0.5f && m_fAbsLean < 0.2f) {
     float k = (pitch - 0.5f) * 5.0f * (0.2f - m_fAbsLean) / 0.2f;
     if (speed < 65.0f) k *= (speed - 45.0f) / 20.0f;
-    k = Min(1.0f, k);
+    k = MinOf(1.0f, k);
     RemoveAlong(b.m_vAngularMomentum, up, k);
     RemoveAlong(b.m_vAngularMomentum, b.ZAxis(), k);
   }
@@ -379,7 +376,7 @@ void Vehicle::UpdateForces(float dt, bool first) {
   b.m_vForce += m_vGravity;
   const float drag = PostureBlend(s.m_fPosture, p.fAirDragDown, p.fAirDragNeutral, p.fAirDragUp);
   b.m_vForce += b.m_vVelocity * (-p.fAirDrag * drag * speed * m_fAirDragFactor);
-  const float lambda = p.fLeanLimit > 0.0f ? Min(m_fAbsLean / p.fLeanLimit, 1.0f) : 1.0f;
+  const float lambda = p.fLeanLimit > 0.0f ? MinOf(m_fAbsLean / p.fLeanLimit, 1.0f) : 1.0f;
 
   if (IsHuman()) UpdateSkidSteerCounter(tau);
   if (!crashed) ApplyBrakeDragAndLift();
@@ -395,8 +392,8 @@ void Vehicle::UpdateForces(float dt, bool first) {
   // Lift levers and the wheels' forces on the body.
   float hf, hr;
   ComputeLiftLevers(lambda, hf, hr);
-  const float up = Max(b.YAxis().y, 0.0f);
-  const float q = Min(1.0f, (1.0f - up) * 2.5f * lambda);
+  const float up = MaxOf(b.YAxis().y, 0.0f);
+  const float q = MinOf(1.0f, (1.0f - up) * 2.5f * lambda);
   front.ApplyForces(dt);
   rear.ApplyForces(dt);
   if (crashed) {
@@ -408,9 +405,9 @@ void Vehicle::UpdateForces(float dt, bool first) {
   }
 
   if (s.m_fWheelUpTimer > 0.0f)
-    s.m_fWheelUpTimer = Max(0.0f, s.m_fWheelUpTimer - dt);
+    s.m_fWheelUpTimer = MaxOf(0.0f, s.m_fWheelUpTimer - dt);
   else if (s.m_fWheelUpTimer < 0.0f)
-    s.m_fWheelUpTimer = Min(0.0f, s.m_fWheelUpTimer + dt);
+    s.m_fWheelUpTimer = MinOf(0.0f, s.m_fWheelUpTimer + dt);
 
   // Inertia and pitch control.
   bool liftTimeAdvanced = false;
@@ -437,7 +434,7 @@ void Vehicle::UpdateForces(float dt, bool first) {
     if (front.IsNearGround() && rear.IsNearGround())
       s.m_fFrontLiftTime = 0.0f;
     else
-      s.m_fFrontLiftTime = Max(0.0f, s.m_fFrontLiftTime - dt);
+      s.m_fFrontLiftTime = MaxOf(0.0f, s.m_fFrontLiftTime - dt);
   }
   DampYawUnderBraking(q);
 }

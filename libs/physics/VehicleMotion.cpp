@@ -17,13 +17,7 @@ namespace {
 
 constexpr float kFallLeanLimit = 1.4f;
 
-float Min(float a, float b) { return a < b ? a : b; }
-float Max(float a, float b) { return a > b ? a : b; }
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-void RemoveAlong(GVector3& v, const GVector3& axis, float k) { v -= axis * ((v * axis) * k); }
-// A fall timer as a share of its fall time; a zero time (a fall at once)
-// gives no share rather than a division by zero.
-float Per(float timer, float time) { return time != 0.0f ? timer / time : 0.0f; }
+void RemoveAlongAxis(GVector3& v, const GVector3& axis, float k) { v -= axis * ((v * axis) * k); }
 
 }  // namespace
 
@@ -53,14 +47,14 @@ void Vehicle::UpdateLowSide(float dt, bool rolling) {
       m_bFrontBrakeLowSide = m_Realism.m_bHelp ? 0 : 1;
       const float tol = front.IsOffTrack() ? p.fLowSideBrakeTolerance : m_fLowSideTolerance;
       const float grip = front.TerrainValues().m_fNoLeanGripMultiplier;
-      meter -= tol * dt / Max(grip, 0.01f);
+      meter -= tol * dt / MaxOf(grip, 0.01f);
       draining = true;
     } else {
       const float grip = rear.TerrainValues().m_fGripMultiplier;
       if (m_fRearBrake > p.fLowSideBrakeThreshold && 1.5f * m_fAbsLean > grip * p.fLowSideRearBrakeLeanThreshold) {
         m_bFrontBrakeLowSide = 0;
         const float tol = rear.IsOffTrack() ? p.fLowSideRearBrakeTolerance : m_fLowSideRearTolerance;
-        meter -= tol * dt / Max(grip, 0.01f);
+        meter -= tol * dt / MaxOf(grip, 0.01f);
         draining = true;
       }
     }
@@ -100,7 +94,7 @@ float Vehicle::ComputeTargetLean(float& l, float& rearHigh, float& gain) {
       l = p.fRearWheelUpLeanLimit * (1.0f - u) + u * p.fLeanLimit;
       rearHigh = high * (1.0f - u);
       gain = 0.0f;
-      s.m_fFallGuardTimer = Max(s.m_fFallGuardTimer, 0.2f);
+      s.m_fFallGuardTimer = MaxOf(s.m_fFallGuardTimer, 0.2f);
     } else if (pitch < -0.1f) {
       gain = (pitch + 0.3f) / 0.2f;
     }
@@ -110,7 +104,7 @@ float Vehicle::ComputeTargetLean(float& l, float& rearHigh, float& gain) {
   if (speedLimit) l = SpeedNarrowedLeanLimit(p, l, speed);
   if (DisturbKind() == kWobble && DisturbPhase() != kPhaseFading && s.m_fDisturbDuration >= 0.0f)
     l *= p.fWobbleLeanCoeff;
-  float steer = Clamp(static_cast<float>(m_cSteer) / 100.0f, -1.0f, 1.0f);
+  float steer = ClampTo(static_cast<float>(m_cSteer) / 100.0f, -1.0f, 1.0f);
   if (p.fSteerLinearity != 1.0f && m_pSteerLinearityCurve) {
     const float v = m_pSteerLinearityCurve->Evaluate(std::fabs(steer));
     steer = steer < 0.0f ? -v : v;
@@ -132,7 +126,7 @@ float Vehicle::ApplyFallLean(float dt, float target, bool rolling) {
       if (s.m_fFallTimer < 0.0f) s.m_fFallTimer = 0.0f;
       m_bFrontBrakeLowSide = 0;
     } else {
-      target = Clamp(lean + away * p.fFrontBrakeFallLeanSpeed, -kFallLeanLimit, kFallLeanLimit);
+      target = ClampTo(lean + away * p.fFrontBrakeFallLeanSpeed, -kFallLeanLimit, kFallLeanLimit);
       if (std::fabs(lean) > p.fFrontBrakeLeanRecovery) {
         if (s.m_fFallTimer > 0.0f) s.m_fFallTimer = -s.m_fFallTimer;
         s.m_fFallTimer -= dt;
@@ -140,22 +134,22 @@ float Vehicle::ApplyFallLean(float dt, float target, bool rolling) {
     }
   } else if (rolling) {
     const float d = (target > 0.01f || (target >= -0.01f && Front().m_vAxis.x > 0.0f)) ? -1.0f : 1.0f;
-    target = lean + p.fBackFallLeanSpeed * d * Per(s.m_fFallTimer, p.fBackFallTime);
-    if (target * lean < 0.0f) s.m_fFallTimer = Max(s.m_fFallTimer, -0.5f * p.fBackFallTime);
+    target = lean + p.fBackFallLeanSpeed * d * TimerShare(s.m_fFallTimer, p.fBackFallTime);
+    if (target * lean < 0.0f) s.m_fFallTimer = MaxOf(s.m_fFallTimer, -0.5f * p.fBackFallTime);
     if (std::fabs(target) >= kFallLeanLimit) {
       RequestFall();
       s.m_fFallTimer = 0.0f;
     }
-    target = Clamp(target, -kFallLeanLimit, kFallLeanLimit);
+    target = ClampTo(target, -kFallLeanLimit, kFallLeanLimit);
   } else if (s.m_fFallTimer != 0.0f) {
     if (meter >= 1.0f && smallTarget && std::fabs(lean) <= p.fFallLeanRecovery) {
       s.m_fFallTimer = 0.0f;
     } else {
       if (s.m_fFallTimer > 0.0f)
-        target = lean + away * p.fFallLeanSpeed * Per(s.m_fFallTimer, p.fFallTime);
+        target = lean + away * p.fFallLeanSpeed * TimerShare(s.m_fFallTimer, p.fFallTime);
       else
-        target = lean - away * p.fLowSideFallLeanSpeed * Per(s.m_fFallTimer, p.fLowSideFallTime);
-      target = Clamp(target, -kFallLeanLimit, kFallLeanLimit);
+        target = lean - away * p.fLowSideFallLeanSpeed * TimerShare(s.m_fFallTimer, p.fLowSideFallTime);
+      target = ClampTo(target, -kFallLeanLimit, kFallLeanLimit);
     }
   } else if (IsHuman() && DisturbKind() == kRearBrakeWeave && DisturbPhase() == kPhaseRunning) {
     target -= 1.5f * Front().m_State.m_fSlipAngle;
@@ -185,7 +179,7 @@ float Vehicle::SmoothLean(float target, float limit, float rearHigh, bool rollin
     if (IsHuman()) {
       const float hard = p.fLeanSmorzHard;
       if (hard < 1.0f) {
-        const float r = p.fLeanLimit > 0.0f ? Min(m_fAbsLean / p.fLeanLimit, 1.0f) : 1.0f;
+        const float r = p.fLeanLimit > 0.0f ? MinOf(m_fAbsLean / p.fLeanLimit, 1.0f) : 1.0f;
         const float t1 = p.fLeanThreshold1, t2 = p.fLeanThreshold2, t3 = p.fLeanThreshold3, t4 = p.fLeanThreshold4;
         float h;
         if (r <= t1)
@@ -234,22 +228,22 @@ void Vehicle::ImposeLean(float rearHigh, float gain) {
   GVector3 axis;
   if (rearHigh > 0.0f) {
     axis = Front().m_vLongitudinal;
-    RemoveAlong(b.m_vForce, b.XAxis(), 1.0f);
-    RemoveAlong(b.m_vAngularMomentum, b.ZAxis(), gain);
-    RemoveAlong(b.m_vAngularMomentum, b.YAxis(), gain);
-    RemoveAlong(b.m_vTorque, b.ZAxis(), gain);
+    RemoveAlongAxis(b.m_vForce, b.XAxis(), 1.0f);
+    RemoveAlongAxis(b.m_vAngularMomentum, b.ZAxis(), gain);
+    RemoveAlongAxis(b.m_vAngularMomentum, b.YAxis(), gain);
+    RemoveAlongAxis(b.m_vTorque, b.ZAxis(), gain);
   } else {
     axis = Front().m_vAnchor - Rear().m_vAnchor;
     const float len = axis.Length();
     axis = len > 0.0f ? axis / len : b.ZAxis();
   }
-  RemoveAlong(b.m_vAngularMomentum, axis, 1.0f);
+  RemoveAlongAxis(b.m_vAngularMomentum, axis, 1.0f);
   const float speed = s.m_fSpeed;
   if (speed > 111.0f)
-    RemoveAlong(b.m_vAngularMomentum, b.YAxis(), 1.0f);
+    RemoveAlongAxis(b.m_vAngularMomentum, b.YAxis(), 1.0f);
   else if (speed > 83.0f)
-    RemoveAlong(b.m_vAngularMomentum, b.YAxis(), (speed - 83.0f) / 28.0f);
-  const float y = Clamp(b.XAxis().y, -1.0f, 1.0f);
+    RemoveAlongAxis(b.m_vAngularMomentum, b.YAxis(), (speed - 83.0f) / 28.0f);
+  const float y = ClampTo(b.XAxis().y, -1.0f, 1.0f);
   const float roll = IsHuman() ? std::asin(y) : y + y * y * y / 6.0f;
   const float e = m_Engine.m_cGear == Engine::kReverse ? -roll : gain * s.m_fLeanAngle - roll;
   const float scale = m_Params.fIterationTimeStepScale != 0.0f ? m_Params.fIterationTimeStepScale : 1.0f;
@@ -264,7 +258,7 @@ void Vehicle::UpdateSteeringOutputs() {
   front.m_State.m_fSteer = ComputeSteerAngle();
   const float k = p.fSteerSmorzer;
   if (IsHuman() && SkidState() == kSkidNone && !front.IsNearGround() && m_fPitch > 0.3f) {
-    const float u = Min((m_fPitch - 0.3f) / 0.2f, 1.0f);
+    const float u = MinOf((m_fPitch - 0.3f) / 0.2f, 1.0f);
     const float target = (1.0f - u) * front.m_State.m_fSteer - u * m_fSteerDemand;
     s.m_fSteerAngle = (1.0f - k) * target + k * s.m_fSteerAngle;
   } else {
@@ -310,7 +304,7 @@ void Vehicle::IntegrateMotion(float dt) {
     const int phase = BurnOutPhase();
     const bool hold = SkidState() == kSkidBurnOut || phase > 1;
     float after = e.CoupleToWheel(before, m_fFrontBrake, hold, inertia);
-    if (phase == 1 || (m_State.m_fBurnOutTimer < 0.0f && m_fThrottle < 0.1f)) after = Min(after, before);
+    if (phase == 1 || (m_State.m_fBurnOutTimer < 0.0f && m_fThrottle < 0.1f)) after = MinOf(after, before);
     rear.m_State.m_fSpin = after / inertia;
   }
   Front().AdvanceRotation(dt);
@@ -349,7 +343,7 @@ int Vehicle::UpdateMotion(float dt) {
     }
   }
 
-  if (s.m_fFallGuardTimer > 0.0f) s.m_fFallGuardTimer = Max(0.0f, s.m_fFallGuardTimer - dt);
+  if (s.m_fFallGuardTimer > 0.0f) s.m_fFallGuardTimer = MaxOf(0.0f, s.m_fFallGuardTimer - dt);
 
   const int kind = DisturbKind(), phase = DisturbPhase();
   float sigma = 1.0f;
@@ -390,7 +384,7 @@ int Vehicle::UpdateMotion(float dt) {
     if (s.m_nCrashSteps <= 0) {
       SetSkidState(kSkidNone);
       SetBits(0, 7u, 0u);
-      s.m_nCrashSteps = static_cast<int16_t>(Max(static_cast<float>(-32768), std::trunc(-1.0f / tau)));
+      s.m_nCrashSteps = static_cast<int16_t>(MaxOf(static_cast<float>(-32768), std::trunc(-1.0f / tau)));
       s.m_fDisturbIntensity = s.m_fDisturbTime = s.m_fDisturbDuration = 0.0f;
       return kMotionCrashOver;
     }
@@ -430,7 +424,7 @@ int Vehicle::UpdateMotion(float dt) {
     // High-side throw.
     if (SkidState() == kSkidHighSide && s.m_fHighSideTimer < 0.0f && b.XAxis().y * target > 0.0f) {
       const GVector3 up = b.YAxis();
-      RemoveAlong(b.m_vAngularMomentum, up, 1.0f + s.m_fHighSideTimer);
+      RemoveAlongAxis(b.m_vAngularMomentum, up, 1.0f + s.m_fHighSideTimer);
       const float throw_ = p.fHiSideFallRotation * b.m_fMass * 9.81f * dt;
       b.m_vAngularMomentum -= up * (target > 0.0f ? throw_ : -throw_);
     }
@@ -439,11 +433,11 @@ int Vehicle::UpdateMotion(float dt) {
 
     // Upright under braking: the lean turns the bike less while braking.
     if (IsHuman() && DisturbKind() == kDisturbNone && front.IsNearGround() && rear.IsNearGround()) {
-      const float brake = Max(m_fFrontBrake, m_fRearBrake);
+      const float brake = MaxOf(m_fFrontBrake, m_fRearBrake);
       const float c = m_fBrakeLeaveTrajectory < 1.0f ? -4000.0f * (1.0f - m_fBrakeLeaveTrajectory) : -4000.0f;
       const float bb = c * brake - (1.0f - brake) * 4000.0f;
       b.m_vTorque += rear.m_oPatch.m_vContactNormal *
-                     (bb * Min(speed / 30.0f, 1.0f) * b.m_fMass / (b.m_vInvInertia.y * 1100.0f * 0.37f) *
+                     (bb * MinOf(speed / 30.0f, 1.0f) * b.m_fMass / (b.m_vInvInertia.y * 1100.0f * 0.37f) *
                       s.m_fLeanAngle);
     }
   }

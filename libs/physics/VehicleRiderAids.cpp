@@ -14,8 +14,6 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 }  // namespace
 
 float Vehicle::ComputeWobbleSpeed() const {
@@ -26,12 +24,12 @@ float Vehicle::ComputeWobbleSpeed() const {
   if (h < 0.01f) return 1000000.0f;
   const float k1 = m_Params.fWobbleFrontStiffness;
   const float rho = front.m_fStaticForce != 0.0f ? front.m_fSuspensionForce / front.m_fStaticForce : 1.0f;
-  const float k = Clamp(k1 * (1.0f + 2.0f * (rho - 1.0f)), 0.3f * k1, 3.0f * k1);
+  const float k = ClampTo(k1 * (1.0f + 2.0f * (rho - 1.0f)), 0.3f * k1, 3.0f * k1);
   const float l = m_Params.fWobbleTrailStiffness * (1.0f + 0.3f * (k / k1 - 1.0f));
   const float base = m_vSteerGeometry.z;
   const float sink = (rear.m_State.m_fCompression - rear.m_fStaticCompression) -
                      (front.m_State.m_fCompression - front.m_fStaticCompression);
-  const float theta = Clamp((base != 0.0f ? sink / base : 0.0f) - front.m_fRake, 0.01f, 1.0f);
+  const float theta = ClampTo((base != 0.0f ? sink / base : 0.0f) - front.m_fRake, 0.01f, 1.0f);
   float trail = front.m_fRadius * theta * (1.0f + theta * theta / 3.0f) - 0.05f / (1.0f - theta * theta / 2.0f);
   if (trail < 0.05f) trail = 0.05f;
   return trail * 1000.0f * k * 21.0f * m_Params.fWobbleSpeedCoeff * 40000.0f /

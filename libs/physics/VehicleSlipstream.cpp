@@ -10,13 +10,6 @@
 
 namespace Physics {
 
-namespace {
-
-// A fall timer as a share of its fall time; a zero time gives no share.
-float Per(float timer, float time) { return time != 0.0f ? timer / time : 0.0f; }
-
-}  // namespace
-
 void Vehicle::ApplySlipstream(const GVector3& otherReference, const GVector3& otherVelocity, float otherSpeed,
                               float radiusSum) {
   const VehicleParams& p = m_Params;
@@ -74,11 +67,11 @@ float Vehicle::ComputeSteerAngle() const {
   }
 
   if (s.m_uState & kStateRollingBack)
-    k *= 1.0f + Per(s.m_fFallTimer, p.fBackFallTime);
+    k *= 1.0f + TimerShare(s.m_fFallTimer, p.fBackFallTime);
   else if (s.m_fFallTimer > 0.0f)
-    k *= 1.0f - Per(s.m_fFallTimer, p.fFallTime);
+    k *= 1.0f - TimerShare(s.m_fFallTimer, p.fFallTime);
   else if (s.m_fFallTimer < 0.0f)
-    k *= 1.0f + Per(s.m_fFallTimer, p.fLowSideFallTime);
+    k *= 1.0f + TimerShare(s.m_fFallTimer, p.fLowSideFallTime);
 
   const float lean = std::fabs(s.m_fLeanAngle / leanLimit);
   const float c = m_pSteerCurve ? m_pSteerCurve->Evaluate(lean > 1.0f ? 1.0f : lean) : lean;

@@ -12,8 +12,6 @@ namespace Physics {
 
 namespace {
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 // Smooth saturation of the damper: (2/3 - x/9) x below 3, then 1.
 float DamperCurve(float x) { return x < 3.0f ? (2.0f / 3.0f - x / 9.0f) * x : 1.0f; }
 
@@ -329,7 +327,7 @@ void Wheel::ComputeSuspensionForce() {
     m_fLateralSlipSpeed = 0.0f;
   } else {
     GroundSnap("----------------> CALC LOAD: contact and v_up perp");
-    m_State.m_fCompressionSpeed = Clamp(m_State.m_fCompressionSpeed, -p.fMaxSpeed, p.fMaxSpeed);
+    m_State.m_fCompressionSpeed = ClampTo(m_State.m_fCompressionSpeed, -p.fMaxSpeed, p.fMaxSpeed);
     if ((m_uFlags & kFlagNearGround) || m_State.m_fCompression > m_fCompressionLow) {
       float comp = m_State.m_fCompression;
       if (p.fEnhanceCompression != 1.0f) {
@@ -372,7 +370,7 @@ void Wheel::ComputeSuspensionForce() {
 
 void Wheel::IntegrateSuspension(float dt) {
   const float lim = m_oParams.fMaxSpeed;
-  const float s0 = Clamp(m_State.m_fCompressionSpeed, -lim, lim);
+  const float s0 = ClampTo(m_State.m_fCompressionSpeed, -lim, lim);
   float a = m_fSuspensionAccel;
   const float s1 = s0 + a * dt;
   if (s0 * s1 < -0.0001f)
@@ -383,14 +381,14 @@ void Wheel::IntegrateSuspension(float dt) {
     a = (-lim - s0) / dt;
   m_fSuspensionAccel = a;
   m_State.m_fCompression += (s0 + a * dt / 2.0f) * dt;
-  m_State.m_fCompressionSpeed = Clamp(s0 + a * dt, -lim, lim);
+  m_State.m_fCompressionSpeed = ClampTo(s0 + a * dt, -lim, lim);
   if (m_State.m_fCompression > m_fCompressionLimit) {
     m_State.m_fCompressionSpeed = 0.0f;
     m_State.m_fCompression = m_fCompressionLimit;
   } else {
     GroundSnap("------------2 fden");
   }
-  m_State.m_fCompressionSpeed = Clamp(m_State.m_fCompressionSpeed, -lim, lim);
+  m_State.m_fCompressionSpeed = ClampTo(m_State.m_fCompressionSpeed, -lim, lim);
   if (m_State.m_fCompression < m_fCompressionLow) {
     m_State.m_fCompressionSpeed = 0.0f;
     m_State.m_fCompression = m_fCompressionLow - 0.0001f;
@@ -457,7 +455,7 @@ void Wheel::UpdateTyreState(float dt) {
       }
       const bool near = IsNearGround();
       if (s.m_fSpin > m_fHeatSpinThreshold && near) {
-        if (s.m_fHeatGrip < 1.0f) s.m_fHeatGrip = Clamp(s.m_fHeatGrip + p.fHeatingIncrease * s.m_fSpin * dt, 0.0f, 1.0f);
+        if (s.m_fHeatGrip < 1.0f) s.m_fHeatGrip = ClampTo(s.m_fHeatGrip + p.fHeatingIncrease * s.m_fSpin * dt, 0.0f, 1.0f);
       } else if (s.m_fHeatGrip > m_fStartGripRatio) {
         s.m_fHeatGrip -= p.fHeatingDecrease * dt;
         if (s.m_fHeatGrip < m_fStartGripRatio) s.m_fHeatGrip = m_fStartGripRatio;

@@ -12,9 +12,6 @@ namespace Physics {
 
 namespace {
 
-float Min(float a, float b) { return a < b ? a : b; }
-float Max(float a, float b) { return a > b ? a : b; }
-
 // A wheel without terrain records (a bare test rig) grips as plain tarmac.
 const SKD_TerrainValues kPlainTerrain = {1.0f, 1.0f, 0.0f, 10.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -76,7 +73,7 @@ void Wheel::ComputeTyreForce(bool full) {
 
   // Load.
   float load = m_fSuspensionForce;
-  if (rear && skid == Vehicle::kSkidHighSide) load = Max(load, mass * 0.5f * 9.81f);
+  if (rear && skid == Vehicle::kSkidHighSide) load = MaxOf(load, mass * 0.5f * 9.81f);
 
   // Terrain grip.
   const SKD_TerrainValues& b = TerrainValues();
@@ -124,7 +121,7 @@ void Wheel::ComputeTyreForce(bool full) {
     lambda = as / ground;
   else
     lambda = as > 3.0f ? 1.0f : thr * as / 3.0f;
-  lambda = Min(lambda, 1.0f);
+  lambda = MinOf(lambda, 1.0f);
 
   // Traction curve.
   float peak = p.fTractivePeakValue;
@@ -186,7 +183,7 @@ void Wheel::ComputeTyreForce(bool full) {
   float alpha = s.m_fSlipAngle;
   if (!rear && kind == Vehicle::kRearBrakeWeave && phase == Vehicle::kPhaseRunning)
     alpha = speed > 5.0f ? 0.0f : alpha * (1.0f - speed / 5.0f);
-  s.m_fCorneringUse = Min(std::fabs(alpha), 1.0f);
+  s.m_fCorneringUse = MinOf(std::fabs(alpha), 1.0f);
   alpha += (rear ? -0.1f : -0.13f) * vs.m_fLeanAngle;
   const float cs = p.fCorneringSlipThreshold, cp = p.fCorneringPeakValue;
   float c = alpha < -cs ? -cp : (alpha > cs ? cp : (cs > 0.0f ? cp / cs * alpha : 0.0f));
@@ -205,7 +202,7 @@ void Wheel::ComputeTyreForce(bool full) {
     } else {
       const float a1 = 1.0f - vp.fAccelLeaveTrajectory * v.m_fThrottle * (1.0f - v.m_fFrontBrake);
       const float a2 = 1.0f - vp.fBrakeLeaveTrajectory * v.m_fFrontBrake * (1.0f - v.m_fThrottle);
-      const float a = Max(Min(a1, a2), 1.0f + absLean * 0.15f * rb);
+      const float a = MaxOf(MinOf(a1, a2), 1.0f + absLean * 0.15f * rb);
       const float q = vp.fLeanLimit > 0.0f ? absLean / vp.fLeanLimit : 1.0f;
       steerGrip = q < 0.2f ? 1.0f : (q < 0.5f ? 1.0f - ((q - 0.2f) / 0.3f) * (1.0f - a) : a);
     }
@@ -326,7 +323,7 @@ void Wheel::ApplyForces(float dt) {
       const float al = v.m_fAbsLean;
       const float r = al <= 0.2f ? 1.0f : (al <= 0.5f ? (0.5f - al) / 0.3f : 0.0f);
       const float fade = speed < 120.0f ? 1.0f - speed / 120.0f : 0.0f;
-      side = fade * r * Min(speed / 15.0f, 1.0f) * mass * vs.m_fDisturbIntensity * std::sin(wave);
+      side = fade * r * MinOf(speed / 15.0f, 1.0f) * mass * vs.m_fDisturbIntensity * std::sin(wave);
     } else if (near && kind == Vehicle::kRearBrakeWeave && phase == Vehicle::kPhaseRunning) {
       if (std::fabs(vs.m_fDisturbDuration) < 0.001f) {
         const float lean = vs.m_fLeanAngle;
@@ -334,7 +331,7 @@ void Wheel::ApplyForces(float dt) {
             lean > 0.02f ? 1.0f : (lean < -0.02f ? -1.0f : (front.m_State.m_fSlipAngle > 0.0f ? 1.0f : -1.0f));
       }
       if (speed > 8.0f)
-        side = Min((speed - 8.0f) / 7.0f, 1.0f) * mass * vs.m_fDisturbDuration * vs.m_fDisturbIntensity;
+        side = MinOf((speed - 8.0f) / 7.0f, 1.0f) * mass * vs.m_fDisturbDuration * vs.m_fDisturbIntensity;
     }
     if (side != 0.0f) m_vWheelForce += m_vLateral * side;
   }
@@ -378,7 +375,7 @@ void Wheel::ApplyForces(float dt) {
     if (w > 1.0f) block = (1.0f - vp.fBrakeBlockFactor) / w + vp.fBrakeBlockFactor;
   }
   const float power = v.m_Realism.m_fBrakingPower * vs.m_fBrakeCondition * v.m_fBrakeScale;
-  float torque = Max(power * vp.fBrakeForce * v.m_fFrontBrake * block * share,
+  float torque = MaxOf(power * vp.fBrakeForce * v.m_fFrontBrake * block * share,
                      power * vp.fRearBrakeForce * v.m_fRearBrake * m_fRearBrakeShare * block);
 
   // Anti-lock modulation.

@@ -21,11 +21,11 @@ using namespace XmlLib;
 
 namespace {
 
-const char16_t kEmptyW[1] = {0};
+const char16_t kNoTextW[1] = {0};
 const char kEmptyA[1] = {0};
 
 // Narrow texts of getters are cut to this many bytes with the terminator.
-constexpr size_t kNarrowMax = 256;
+constexpr size_t kNarrowBufferSize = 256;
 
 const xmlChar* Utf8(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
@@ -66,7 +66,7 @@ void CKD_XmlElement::Init(_xmlNode* node, CKD_AbsXmlDoc* doc, bool check) {
 bool CKD_XmlElement::IsWide() const { return m_poDoc && m_poDoc->IsWide(); }
 
 const void* CKD_XmlElement::EmptyString() const {
-  return IsWide() ? static_cast<const void*>(kEmptyW) : static_cast<const void*>(kEmptyA);
+  return IsWide() ? static_cast<const void*>(kNoTextW) : static_cast<const void*>(kEmptyA);
 }
 
 uint32_t CKD_XmlElement::GetNodeType() const {
@@ -95,7 +95,7 @@ const void* CKD_XmlElement::HandOut(const char16_t* binary, const unsigned char*
     }
     char* dst = useOut ? static_cast<char*>(out) : static_cast<char*>(m_pScratch);
     size_t cap = useOut ? capacity : kXmlScratchBytes;
-    Utf16ToLatin1(binary, dst, cap < kNarrowMax ? cap : kNarrowMax);
+    Utf16ToLatin1(binary, dst, cap < kNarrowBufferSize ? cap : kNarrowBufferSize);
     return dst;
   }
   if (!m_poWrElement || !utf8) return EmptyString();
@@ -238,35 +238,35 @@ bool CKD_XmlElement::GetBool(bool def, bool* out) {
 }
 
 int32_t CKD_XmlElement::GetInt(int32_t def, int32_t* out) {
-  char buf[kNarrowMax];
+  char buf[kNarrowBufferSize];
   int32_t v = ChildTextNarrow(buf, sizeof buf) ? ToInt32(buf) : def;
   if (out) *out = v;
   return v;
 }
 
 uint32_t CKD_XmlElement::GetUInt(uint32_t def, uint32_t* out) {
-  char buf[kNarrowMax];
+  char buf[kNarrowBufferSize];
   uint32_t v = ChildTextNarrow(buf, sizeof buf) ? ToUInt32(buf) : def;
   if (out) *out = v;
   return v;
 }
 
 int64_t CKD_XmlElement::GetInt64(int64_t def, int64_t* out) {
-  char buf[kNarrowMax];
+  char buf[kNarrowBufferSize];
   int64_t v = ChildTextNarrow(buf, sizeof buf) ? static_cast<int64_t>(strtoull(buf, nullptr, 10)) : def;
   if (out) *out = v;
   return v;
 }
 
 float CKD_XmlElement::GetFloat(float def, float* out) {
-  char buf[kNarrowMax];
+  char buf[kNarrowBufferSize];
   float v = ChildTextNarrow(buf, sizeof buf) ? static_cast<float>(strtod(buf, nullptr)) : def;
   if (out) *out = v;
   return v;
 }
 
 bool CKD_XmlElement::GetColour(uint32_t* out) {
-  char buf[kNarrowMax];
+  char buf[kNarrowBufferSize];
   const void* s = GetString();
   if (IsWide())
     Utf16ToLatin1(static_cast<const char16_t*>(s), buf, sizeof buf);

@@ -25,6 +25,7 @@
 #include "engine/scene/SceneRegistration.h"
 
 namespace ORV {
+namespace skinned_draw_gl_test {
 namespace {
 
 constexpr unsigned kSide = 64;
@@ -280,4 +281,5 @@ TEST_F(SkinnedDrawGLTest, ProcessorSkinningDrawsWhatTheShaderDraws) {
 }
 
 }  // namespace
+}  // namespace skinned_draw_gl_test
 }  // namespace ORV

@@ -12,6 +12,8 @@
 #include "engine/runtime/InputManager.h"
 #include "orv/Hash.h"
 
+namespace input_devices_test {
+
 namespace {
 
 using namespace ORV;
@@ -349,3 +351,5 @@ TEST_F(InputDevices, BackendThatCannotStartCreatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace input_devices_test

@@ -7,6 +7,7 @@
 #include "engine/scene/CameraEX.h"
 
 namespace ORV {
+namespace camera_test {
 namespace {
 
 const eCoordSystemType kType0 = static_cast<eCoordSystemType>(0);
@@ -173,9 +174,11 @@ TEST_F(CameraDeviceTest, BeginCameraUpdateLoadsTheDevice) {
 }
 
 }  // namespace
+}  // namespace camera_test
 }  // namespace ORV
 
 namespace ORV {
+namespace camera_test {
 namespace {
 
 // A controller that counts what the camera object asks of it.
@@ -231,4 +234,5 @@ TEST(CameraEX, ReadyOnlyWithCameraAndTransform) {
 }
 
 }  // namespace
+}  // namespace camera_test
 }  // namespace ORV

@@ -7,6 +7,7 @@
 #include "engine/scene/Frustum.h"
 
 namespace ORV {
+namespace frustum_test {
 namespace {
 
 const eCoordSystemType kType0 = static_cast<eCoordSystemType>(0);
@@ -134,4 +135,5 @@ TEST(Frustum, BoxClassification) {
 }
 
 }  // namespace
+}  // namespace frustum_test
 }  // namespace ORV

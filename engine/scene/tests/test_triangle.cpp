@@ -4,6 +4,7 @@
 #include "engine/scene/Triangle.h"
 
 namespace ORV {
+namespace triangle_test {
 namespace {
 
 void ExpectNear(const GVector3& expected, const GVector3& actual, float tolerance = 1e-4f) {
@@ -147,4 +148,5 @@ TEST(Triangle, LineLineParameter) {
 }
 
 }  // namespace
+}  // namespace triangle_test
 }  // namespace ORV

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kDataFile[] = "savedata.dat";
+const char kSaveDataFile[] = "savedata.dat";
 // The replacement written beside "savedata.dat" until it lands.
 const char kNewFile[] = "savedata.new";
 
@@ -178,7 +178,7 @@ int CKD_PCSaveGame::Close() {
     else
       m_oHeader.ClearSignature();
     int error = 0;
-    std::string target = FilePath(kDataFile);
+    std::string target = FilePath(kSaveDataFile);
     bool landed = CKD_PCMemDeviceHD::WriteHeader(m_hReplacement, &m_oHeader) == KD_SAVE_OK &&
                   KDSaveOS::Commit(m_hReplacement, FilePath(kNewFile).c_str(), target.c_str(), &error);
     if (landed) {
@@ -231,7 +231,7 @@ int CKD_PCSaveGame::OpenByName(const char16_t* name, const char* folder) {
     keepName();
     m_oHeader.Clear();
     m_oHeader.SetState(2);
-    result = OpenFile(kDataFile, true);
+    result = OpenFile(kSaveDataFile, true);
   } else {
     // Folders are named by a hash of the name; the header holds the name
     // itself, which decides.
@@ -251,7 +251,7 @@ int CKD_PCSaveGame::OpenByName(const char16_t* name, const char* folder) {
     m_szFolder = record.folder;
     keepName();
     m_oHeader = header;
-    result = OpenFile(kDataFile, true);
+    result = OpenFile(kSaveDataFile, true);
   }
   // A damaged save counts as found, so that it can be deleted.
   if (result == KD_SAVE_OK || result == KD_SAVE_CORRUPT) m_bValid = 1;

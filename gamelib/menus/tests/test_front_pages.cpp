@@ -60,6 +60,8 @@
 
 using namespace menutest;
 
+namespace front_pages_test {
+
 namespace {
 
 class FakeFrontVideo : public IKD_FrontVideo {
@@ -816,3 +818,5 @@ TEST(TrackLoadingSpeeds, ImperialBoxesShowMilesPerHour) {
   } cases[] = {{280, 174}, {0, 0}, {100, 62}};
   for (const auto& c : cases) EXPECT_EQ(c.mph, CKD_ZVTrackLoading::ToMilesPerHour(c.kmh)) << c.kmh;
 }
+
+}  // namespace front_pages_test

@@ -13,6 +13,7 @@
 #include "gamelib/net/transport/BitStream.h"
 
 namespace NET {
+namespace bitstream_window_test {
 namespace {
 
 enum class Kind { Bit, Bits8, UInt8, UInt16, Bits32, UInt32, UInt64, Bits64, Real };
@@ -371,4 +372,5 @@ TEST(BitStreamWindow, SizeFollowsThePosition) {
 }
 
 }  // namespace
+}  // namespace bitstream_window_test
 }  // namespace NET

@@ -13,6 +13,7 @@
 
 namespace NET {
 namespace test {
+namespace manager_loopback_test {
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001u;
@@ -245,5 +246,6 @@ TEST_F(ManagerLoopbackTest, EmptyAndForeignDatagrams) {
 }
 
 }  // namespace
+}  // namespace manager_loopback_test
 }  // namespace test
 }  // namespace NET

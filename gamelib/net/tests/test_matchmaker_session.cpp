@@ -13,6 +13,7 @@
 
 namespace NET {
 namespace test {
+namespace matchmaker_session_test {
 namespace {
 
 constexpr uint32_t kLoopback = 0x7F000001u;
@@ -494,5 +495,6 @@ TEST_F(MatchMakerSessionTest, JoinWithATakenMachineIdIsRefused) {
 }
 
 }  // namespace
+}  // namespace matchmaker_session_test
 }  // namespace test
 }  // namespace NET

@@ -10,7 +10,7 @@
 namespace NET {
 namespace {
 
-constexpr int32_t kSystemChannel = static_cast<int32_t>(NetMessageHeader::MSG_SYSTEM_CHANNEL_ID);
+constexpr int32_t kManagerSystemChannel = static_cast<int32_t>(NetMessageHeader::MSG_SYSTEM_CHANNEL_ID);
 constexpr uint32_t kMaxWireChannels = 32;
 
 }  // namespace
@@ -490,7 +490,7 @@ bool UGNetworkManager::SendSystem(const UGNetAddress& to, ENetMessageType type, 
   if (n) std::memcpy(payload + 1, rest->GetReadBuffer(), n);
   NetMessageHeader h;
   h.m_type = type;
-  h.m_channel = kSystemChannel;
+  h.m_channel = kManagerSystemChannel;
   h.m_sequence = 0;
   NetMessage m(h, payload, n + 1, NetMessage::COPY_REFERENCE);
   return SendMessageNow(m, to, nullptr);

@@ -48,6 +48,8 @@
 #include "orv/FileSystemPC.h"
 #include "orv/Hash.h"
 
+namespace track_effects_gl_test {
+
 namespace {
 
 using ORV::GVector3;
@@ -407,3 +409,5 @@ TEST_F(TrackEffectsGLTest, RainDropsOnTheLensAreDrawnWithTheWaterdropSprite) {
 }
 
 }  // namespace
+
+}  // namespace track_effects_gl_test

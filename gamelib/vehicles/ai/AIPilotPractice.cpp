@@ -18,7 +18,6 @@ using Physics::Vehicle;
 
 namespace ai_practice {
 
-constexpr uint16_t kInBox = 0x0040;
 // Seconds a practice out-lap or in-lap takes more than a flying lap.
 constexpr float kSlowLapPenalty = 20.0f;
 // Metres round the box that must be clear before a rider comes out.

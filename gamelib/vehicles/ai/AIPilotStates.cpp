@@ -16,16 +16,6 @@
 using ORV::GVector3;
 using Physics::Vehicle;
 
-namespace ai_states {
-
-constexpr uint16_t kInBox = 0x0040;
-constexpr uint16_t kStoppedOut = 0x0400;
-constexpr uint16_t kOutOfRace = 0x0200;
-
-}  // namespace ai_states
-
-using namespace ai_states;
-
 bool CKD_AIPilot::CollisionThreatGate(int threat) const {
   if (threat < 0) return false;
   const CKD_PhysicsComponent* o = OtherPhysics(threat);

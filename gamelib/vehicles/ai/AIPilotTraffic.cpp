@@ -14,10 +14,6 @@ using Physics::Vehicle;
 
 namespace ai_traffic {
 
-constexpr uint16_t kInBox = 0x0040;
-constexpr uint16_t kGhost = 0x0008;
-constexpr uint16_t kStoppedOut = 0x0400;
-
 bool Human(const CKD_PhysicsComponent* p) { return p && (p->m_wFlags & Vehicle::kHuman); }
 bool Fallen(const CKD_PhysicsComponent* p) { return p && p->SkidState() == Vehicle::kSkidCrashed; }
 

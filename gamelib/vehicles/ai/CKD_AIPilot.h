@@ -269,6 +269,12 @@ class CKD_AIPilot : public IKD_TrackFollower, public IKD_TrackGuide {
   uint8_t GetBodyAssist() const { return m_uBodyAssist; }
 
  private:
+  // Flags of a bike's physics (m_wFlags) the pilot's handlers read and set.
+  static constexpr uint16_t kGhost = 0x0008;
+  static constexpr uint16_t kInBox = 0x0040;
+  static constexpr uint16_t kOutOfRace = 0x0200;
+  static constexpr uint16_t kStoppedOut = 0x0400;
+
   friend class CKD_AIPilotStates;
   CKD_PhysicsComponent* Physics() const;
   CKD_PhysicsComponent* OtherPhysics(int vehicle) const;

@@ -7,6 +7,8 @@
 
 #include "gamelib/vehicles/tests/RaceRig.h"
 
+namespace play_component_test {
+
 namespace {
 
 using ORV::GVector3;
@@ -325,3 +327,5 @@ TEST(RaceStats, RoundTripsByteForByteInItsLayout) {
 }
 
 }  // namespace
+
+}  // namespace play_component_test

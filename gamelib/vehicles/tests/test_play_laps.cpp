@@ -9,6 +9,8 @@
 #include "gamelib/vehicles/ai/IKD_TrackFollower.h"
 #include "gamelib/vehicles/tests/RaceRig.h"
 
+namespace play_laps_test {
+
 namespace {
 
 using Physics::Vehicle;
@@ -279,3 +281,5 @@ TEST_F(PlayLaps, SnapshotRoundTripsAndRestoresTheStoredTimes) {
 }
 
 }  // namespace
+
+}  // namespace play_laps_test

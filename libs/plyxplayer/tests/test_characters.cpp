@@ -15,6 +15,8 @@
 
 using namespace plyxtest;
 
+namespace characters_test {
+
 namespace {
 
 SKD_ZColorTransform Ct(int16_t m0, int16_t m1, int16_t m2, int16_t m3, int16_t a0, int16_t a1, int16_t a2,
@@ -238,3 +240,5 @@ TEST_F(Characters, MovieMadeFromAnotherTakesItsView) {
 }
 
 }  // namespace
+
+}  // namespace characters_test

@@ -13,6 +13,8 @@
 #include "orv/FileSystemPC.h"
 #include "orv/Report.h"
 
+namespace filesystem_test {
+
 namespace {
 
 std::vector<std::string> g_reports;
@@ -360,3 +362,5 @@ TEST_F(FileSystemTest, NullHandlesAndNoCurrentFileSystemFailSafely) {
 }
 
 }  // namespace
+
+}  // namespace filesystem_test

@@ -11,6 +11,8 @@
 
 using namespace ORV;
 
+namespace math_matrix_test {
+
 namespace {
 
 void ExpectNear(const GVector3& e, const GVector3& a, float tol = 1e-5f) {
@@ -501,3 +503,5 @@ TEST(MathEuler, OutOfRangeOrderFallsBackToXYZ) {
   EXPECT_EQ(EulerToQuaternion(ROTATIONORDER_XYZ, angles), EulerToQuaternion(17, angles));
   EXPECT_EQ(EulerToQuaternion(ROTATIONORDER_XYZ, angles), EulerToQuaternion(-1, angles));
 }
+
+}  // namespace math_matrix_test

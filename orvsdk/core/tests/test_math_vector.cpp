@@ -10,6 +10,8 @@
 
 using namespace ORV;
 
+namespace math_vector_test {
+
 namespace {
 
 void ExpectNear(const GVector3& expected, const GVector3& actual, float tol = 1e-5f) {
@@ -198,3 +200,5 @@ TEST(MathColor, PackingFormatsAndChannels) {
   EXPECT_EQ(0xAB, plain.m_argb.r);
   EXPECT_NE(GColor(1u), GColor(2u));
 }
+
+}  // namespace math_vector_test

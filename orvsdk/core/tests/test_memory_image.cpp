@@ -15,7 +15,8 @@
 #include "orvsdk/core/tests/ImageTestSupport.h"
 
 using namespace ORV;
-using namespace imagetest;
+
+namespace imagetest {
 
 namespace {
 
@@ -499,3 +500,5 @@ TEST_F(MemoryImageFileTest, StartLoadReadsTheBinOfAnyExtension) {
 }
 
 }  // namespace
+
+}  // namespace imagetest

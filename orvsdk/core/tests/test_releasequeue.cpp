@@ -10,6 +10,8 @@
 
 using namespace ORV;
 
+namespace releasequeue_test {
+
 namespace {
 
 int g_destroyed = 0;
@@ -111,3 +113,5 @@ TEST(ReleaseQueue, QueuingFromManyThreadsLosesNothing) {
   q.ExecuteReleaseObjects();
   EXPECT_EQ(g_destroyed, 2000);
 }
+
+}  // namespace releasequeue_test

@@ -15,7 +15,7 @@ namespace pl::gfx::detail {
 
 namespace {
 
-uint32_t FloatBits(float f) {
+uint32_t ParamFloatBits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, 4);
   return u;
@@ -523,7 +523,7 @@ class Parser {
     for (uint32_t i = 0; i < n; ++i) {
       double v = values.size() == 1 ? values[0] : values[i];
       switch (d->type) {
-        case FxParamType::Float: d->words[i] = FloatBits(static_cast<float>(v)); break;
+        case FxParamType::Float: d->words[i] = ParamFloatBits(static_cast<float>(v)); break;
         case FxParamType::Int: {
           if (!(v >= -2147483648.0 && v <= 4294967295.0)) return Fail(at, "integer out of range in '" + d->name + "'");
           int64_t iv = static_cast<int64_t>(v);
@@ -624,7 +624,7 @@ class Parser {
           double dv;
           if (!Scalar(&dv)) return false;
           if (s->kind == 3) {
-            value = FloatBits(static_cast<float>(dv));
+            value = ParamFloatBits(static_cast<float>(dv));
           } else {
             if (!(dv >= 0.0 && dv <= 4294967295.0)) return Fail(v, "sampler state value out of range");
             value = static_cast<uint32_t>(dv);
@@ -715,7 +715,7 @@ class Parser {
         double d;
         if (!Scalar(&d)) return false;
         if (g == Group::Float) {
-          part = FloatBits(static_cast<float>(d));
+          part = ParamFloatBits(static_cast<float>(d));
         } else {
           if (!(d >= -2147483648.0 && d <= 4294967295.0)) return Fail(t, "value out of range");
           part = static_cast<uint32_t>(static_cast<int64_t>(d));
