@@ -1,5 +1,7 @@
 #include "libs/plyxplayer/ZInputMng.h"
 
+#include <algorithm>
+
 #include "engine/runtime/InputAction.h"
 #include "libs/plyxplayer/ZMenuInputSource.h"
 #include "libs/plyxplayer/ZMenuPointer.h"
@@ -19,6 +21,9 @@ int MenuInputGroup(uint8_t action) {
 
 bool MenuInputConfirm(uint8_t a) { return a == CKD_ZInputMng::kOk || a == CKD_ZInputMng::kStart; }
 bool MenuInputBack(uint8_t a) { return a == CKD_ZInputMng::kCancel || a == CKD_ZInputMng::kBack; }
+
+// Presses counted between two reads beyond this many are no person's.
+constexpr uint32_t kMostWaitingPresses = 15;
 
 }  // namespace
 
@@ -50,6 +55,8 @@ void CKD_ZInputMng::RefreshPadActions(int pad) {
     const uint64_t hash = ORV::Hash64(kActionNames[a]);
     e.action = m_poSource->ActionExist(map, hash) ? m_poSource->GetActionByHash(map, hash) : nullptr;
     e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
+    // Presses counted up to the set-up were the page's before.
+    e.seenPresses = e.action ? e.action->presses : 0;
   }
 }
 
@@ -78,30 +85,92 @@ void CKD_ZInputMng::Update(float dt) {
     SPad& p = m_aPads[pad];
     p.connected = m_poSource && m_poSource->IsDeviceConnected(kMapName, pad);
     if (!p.connected) continue;
-    for (int a = 0; a < kActions; ++a) {
+    bool pressed = false;
+    for (int a = 0; a < kActions; ++a) pressed = ReadEntry(pad, a, p.entries[a], dt) || pressed;
+    // A key pressed and let go since the last read: its press and release
+    // now. One such tap a pad a read, and none beside a fresh press: the
+    // conflict filter would take two buttons in one frame for a
+    // contradiction and drop both. A tap waiting for its turn keeps its
+    // place in the count.
+    for (int a = 0; a < kActions && !pressed; ++a) {
       SEntry& e = p.entries[a];
-      if (e.rest >= 32.0f) {
-        // Held when the page's pad set-up ran: ignored until it goes below 32.
-        e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
-        continue;
-      }
-      if (!e.action || e.action->value <= 32) {
-        e.timer = 0.0f;
-        if (e.held) {
-          e.held = false;
-          Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, true);
-        }
-      } else if (e.timer <= 0.0f) {
-        if (!e.held) ++p.presses[a];
-        e.timer = e.held ? kNextRepeat : kFirstRepeat;
-        Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), e.held, false);
-        e.held = true;
-      } else {
-        e.timer -= dt;
-      }
+      if (!e.waitingPresses || e.held || e.rest >= 32.0f || !e.action || e.action->value != 0) continue;
+      --e.waitingPresses;
+      ++p.presses[a];
+      Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, false);
+      Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, true);
+      pressed = true;
     }
   }
   FilterConflicts();
+}
+
+bool CKD_ZInputMng::ReadEntry(int pad, int a, SEntry& e, float dt) {
+  SPad& p = m_aPads[pad];
+  const uint8_t padByte = static_cast<uint8_t>(pad), actionByte = static_cast<uint8_t>(a);
+  // The count before the level: the engine sets the level, then counts the
+  // press, so a count read first is never ahead of the level read after it.
+  if (e.action) {
+    const uint32_t counted = e.action->presses;
+    const uint32_t fresh = counted - e.seenPresses;
+    // A count behind the one taken (a level press taken for a count that
+    // never came, or a map read anew) starts over from where it stands. An
+    // axis counts a push either way: its count tells no press.
+    if (fresh < 0x80000000u && MenuInputGroup(actionByte) != -1)
+      e.waitingPresses = static_cast<uint8_t>(std::min<uint32_t>(e.waitingPresses + fresh, kMostWaitingPresses));
+    e.seenPresses = counted;
+  }
+  const int32_t value = e.action ? e.action->value : 0;
+  if (e.rest >= 32.0f) {
+    // Held when the page's pad set-up ran: ignored until it goes below 32,
+    // unless it was let go and pressed again since, a press of this page.
+    if (!e.waitingPresses) {
+      e.rest = e.action ? static_cast<float>(value) : -1.0f;
+      return false;
+    }
+    e.rest = 0.0f;
+  }
+  if (value <= 32) {
+    e.timer = 0.0f;
+    if (e.held) {
+      // A tap after this release follows it in this read (Update).
+      e.held = false;
+      Queue(padByte, actionByte, false, true);
+    } else if (value != 0) {
+      // A stick between rest and the threshold: its count is no key's press.
+      e.waitingPresses = 0;
+    }
+    return false;
+  }
+  if (!e.held) {
+    // A fresh press, which the count sees too: now or, when the engine
+    // counts it after this read, at the next read.
+    if (e.waitingPresses)
+      --e.waitingPresses;
+    else
+      ++e.seenPresses;
+    ++p.presses[a];
+    e.timer = kFirstRepeat;
+    Queue(padByte, actionByte, false, false);
+    e.held = true;
+    return true;
+  }
+  if (e.waitingPresses) {
+    // Let go and pressed again since the last read: a fresh press.
+    --e.waitingPresses;
+    ++p.presses[a];
+    e.timer = kFirstRepeat;
+    Queue(padByte, actionByte, false, true);
+    Queue(padByte, actionByte, false, false);
+    return true;
+  }
+  if (e.timer <= 0.0f) {
+    e.timer = kNextRepeat;
+    Queue(padByte, actionByte, true, false);
+  } else {
+    e.timer -= dt;
+  }
+  return false;
 }
 
 void CKD_ZInputMng::FilterConflicts() {

@@ -9,6 +9,17 @@
 // time to the next one that does, so a key let go in between is seen
 // released before it can repeat. The movies' navigation managers read
 // the queue (under Lock) and offer each message to their page first.
+//
+// Besides each action's level it reads the engine's count of the action's
+// presses: a key pressed and let go between two reads (a quick tap while
+// the menus step slower than the engine reads the devices) is a press and
+// its release in one frame, and a key let go and pressed again between
+// two reads is a release and a fresh press (an axis's count is none). Each
+// press reaches the queue once, whether the count or the level saw it first;
+// a pad's taps beyond one a read, or beside a fresh press, wait. A pad
+// set-up draws a line: a key held then is ignored until it is let go, but
+// a press counted after the set-up (let go and pressed again between two
+// reads) is the new page's.
 // It also keeps the pad messages: small notice movies laid over every page,
 // once per pad or once for the whole screen (PadNotification).
 #pragma once
@@ -112,8 +123,16 @@ class CKD_ZInputMng : public IObject {
     ORV::SInputAction* action = nullptr;
     float rest = -1.0f;
     float timer = 0.0f;
+    // The engine's press count up to which presses were taken, and the
+    // counted presses not queued yet (one a read).
+    uint32_t seenPresses = 0;
+    uint8_t waitingPresses = 0;
     bool held = false;
   };
+  // Reads one entry (its count first, then its level) and queues what its
+  // level shows; true when that is a fresh press. Taps the level never saw
+  // wait in the entry for Update.
+  bool ReadEntry(int pad, int action, SEntry& e, float dt);
   struct SPad {
     SEntry entries[kActions];
     // Kept apart from the entries: a refresh of the pad's actions must
