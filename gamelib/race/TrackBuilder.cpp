@@ -386,6 +386,112 @@ int CheckpointAt(const Circuit& c, float d) { return d >= c.sectors[1] && c.sect
 
 namespace {
 
+// The ground round the track, out past the far plane of the race's camera
+// (its environment files give 2500 m): grass in a height field of 20 m
+// cells over the map and 200 m round it, then a flat ring as far again as
+// the camera sees. Near the track it follows the height of the nearest
+// ground of the map, a little under it and lowered wherever it would rise
+// through the map's surfaces, so the stands and trees beyond the verges
+// stand on it; further off it levels out to the lowest ground of the lap.
+// It is scenery: the collision map keeps the bikes on the verges.
+std::string TerrainText(const adjbuild::Mesh& map, const char* colour) {
+  constexpr float kCell = 20.0f, kMargin = 200.0f, kHorizon = 3000.0f;
+  constexpr float kBelow = 0.1f;    // metres under the map's ground
+  constexpr float kFlat = 20.0f;    // metres beyond the map at the map's height
+  constexpr float kLevel = 150.0f;  // metres more to level out
+  const auto& mv = map.vertices;
+  float minX = mv[0].x, maxX = minX, minZ = mv[0].z, maxZ = minZ, lowest = mv[0].y;
+  for (const auto& v : mv) {
+    minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+    minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
+    lowest = std::min(lowest, v.y);
+  }
+  const float left = std::floor((minX - kMargin) / kCell) * kCell;
+  const float back = std::floor((minZ - kMargin) / kCell) * kCell;
+  const int nx = static_cast<int>(std::ceil((maxX + kMargin - left) / kCell));
+  const int nz = static_cast<int>(std::ceil((maxZ + kMargin - back) / kCell));
+  const auto at = [nx](int i, int j) { return static_cast<size_t>(j * (nx + 1) + i); };
+  std::vector<float> height(static_cast<size_t>((nx + 1) * (nz + 1)));
+  for (int j = 0; j <= nz; ++j)
+    for (int i = 0; i <= nx; ++i) {
+      const float x = left + kCell * static_cast<float>(i), z = back + kCell * static_cast<float>(j);
+      float nearest = 1e30f, ground = lowest;
+      for (const auto& v : mv) {
+        const float d = (v.x - x) * (v.x - x) + (v.z - z) * (v.z - z);
+        if (d < nearest) nearest = d, ground = v.y;
+      }
+      const float t = std::clamp((std::sqrt(nearest) - kFlat) / kLevel, 0.0f, 1.0f);
+      height[at(i, j)] = ground + (lowest - ground) * t * t * (3.0f - 2.0f * t) - kBelow;
+    }
+  // Lowered where the field would come within kBelow of a point of the
+  // map: its vertices, the middles of its edges and its faces. Lowering
+  // never lifts a point already under, so one pass is enough.
+  const auto keepUnder = [&](float x, float y, float z) {
+    const float fx = (x - left) / kCell, fz = (z - back) / kCell;
+    const int i = std::clamp(static_cast<int>(std::floor(fx)), 0, nx - 1);
+    const int j = std::clamp(static_cast<int>(std::floor(fz)), 0, nz - 1);
+    const float u = fx - static_cast<float>(i), w = fz - static_cast<float>(j);
+    // A cell's two triangles meet on the diagonal from (i + 1, j) to (i, j + 1).
+    size_t corners[3];
+    float h;
+    if (u + w <= 1.0f) {
+      corners[0] = at(i, j), corners[1] = at(i + 1, j), corners[2] = at(i, j + 1);
+      h = height[corners[0]] + (height[corners[1]] - height[corners[0]]) * u + (height[corners[2]] - height[corners[0]]) * w;
+    } else {
+      corners[0] = at(i + 1, j + 1), corners[1] = at(i, j + 1), corners[2] = at(i + 1, j);
+      h = height[corners[0]] + (height[corners[1]] - height[corners[0]]) * (1.0f - u) +
+          (height[corners[2]] - height[corners[0]]) * (1.0f - w);
+    }
+    const float over = h - (y - kBelow);
+    if (over > 0.0f)
+      for (size_t c : corners) height[c] -= over;
+  };
+  for (const auto& v : mv) keepUnder(v.x, v.y, v.z);
+  for (const auto& f : map.faces) {
+    const auto &a = mv[f.v[0]], &b = mv[f.v[1]], &c = mv[f.v[2]];
+    keepUnder((a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f);
+    keepUnder((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
+    keepUnder((b.x + c.x) * 0.5f, (b.y + c.y) * 0.5f, (b.z + c.z) * 0.5f);
+    keepUnder((c.x + a.x) * 0.5f, (c.y + a.y) * 0.5f, (c.z + a.z) * 0.5f);
+  }
+  std::ostringstream w;
+  w.setf(std::ios::fixed);
+  w.precision(3);
+  w << "mesh terrainmesh triangles\n";
+  for (int j = 0; j <= nz; ++j)
+    for (int i = 0; i <= nx; ++i)
+      w << "v " << left + kCell * static_cast<float>(i) << ' ' << height[at(i, j)] << ' '
+        << back + kCell * static_cast<float>(j) << "\n";
+  // The ring: each border corner of the field again, pushed out from the
+  // field's middle, joined to its neighbour along the border.
+  const int inner = (nx + 1) * (nz + 1);
+  std::vector<int> border;
+  for (int i = 0; i < nx; ++i) border.push_back(i);
+  for (int j = 0; j < nz; ++j) border.push_back(j * (nx + 1) + nx);
+  for (int i = nx; i > 0; --i) border.push_back(nz * (nx + 1) + i);
+  for (int j = nz; j > 0; --j) border.push_back(j * (nx + 1));
+  const float midX = left + kCell * static_cast<float>(nx) * 0.5f, midZ = back + kCell * static_cast<float>(nz) * 0.5f;
+  const float scale = 1.0f + kHorizon / (kCell * static_cast<float>(std::min(nx, nz)) * 0.5f);
+  for (int b : border) {
+    const float x = left + kCell * static_cast<float>(b % (nx + 1)), z = back + kCell * static_cast<float>(b / (nx + 1));
+    w << "v " << midX + (x - midX) * scale << ' ' << lowest - kBelow << ' ' << midZ + (z - midZ) * scale << "\n";
+  }
+  // Faces up, as the map's surfaces are drawn.
+  for (int j = 0; j < nz; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const size_t a = at(i, j), b = at(i + 1, j), c = at(i, j + 1), d = at(i + 1, j + 1);
+      w << "i " << a << ' ' << c << ' ' << b << "\ni " << b << ' ' << c << ' ' << d << "\n";
+    }
+  const int n = static_cast<int>(border.size());
+  for (int k = 0; k < n; ++k) {
+    const int a = border[k], b = border[(k + 1) % n], fa = inner + k, fb = inner + (k + 1) % n;
+    w << "i " << a << ' ' << b << ' ' << fa << "\ni " << b << ' ' << fb << ' ' << fa << "\n";
+  }
+  w << "end\nmaterial terrainmesh " << colour << " shadowed\n";
+  w << "object terrain terrainmesh 0 0 0\nprop terrain ORV_Category Static\n";
+  return w.str();
+}
+
 // The drawable world of the map: one mesh per surface (tarmac, kerbs,
 // grass, gravel) made of the map's own triangles, each drawn in one colour as a
 // static object of a potentially-visible-set world whose one sector sees
@@ -437,6 +543,8 @@ std::string WorldTextOfMap(const std::string& name, const adjbuild::Mesh& mesh, 
     w << "object " << kSurfaces[s] << ' ' << kSurfaces[s] << "mesh 0 0 0\n";
     w << "prop " << kSurfaces[s] << " ORV_Category Static\n";
   }
+  // The grass beyond the verges, out to the horizon.
+  w << TerrainText(mesh, kColours[2]);
   // The cones and boxes, static objects the race moves when bikes strike
   // them: it finds them by their names.
   w << props;

@@ -38,7 +38,7 @@ struct ToolRun {
 // Runs the tool with the arguments; limit > 0 caps the size of any file it
 // writes.
 // cwd, when given, is the folder the tool runs in.
-// noLeakCheck runs it without the leak checker (see its one user).
+// noLeakCheck runs it without the leak checker (the pipeview race runs).
 ToolRun RunTool(const std::vector<std::string>& args, rlim_t limit = 0, const std::string& cwd = "",
                 bool noLeakCheck = false) {
   int pipeFds[2];
@@ -897,6 +897,28 @@ TEST_F(Tools, PipeviewRaceModeFogTakesTheSunSideColourWithTheLight) {
       EXPECT_LT(distance(p, sunSide), distance(p, darkSide)) << std::hex << p;
     else
       EXPECT_LT(distance(p, darkSide), distance(p, sunSide)) << std::hex << p;
+  }
+}
+
+// A sample track's world goes on beyond its verges: from half a metre over
+// the ground just past the outer verge of the test ring's far straight (a
+// fallen rider's view), looking away from the track, the grass runs out to
+// the horizon under the sky, with no gap of background between.
+TEST_F(Tools, PipeviewShowsTheSampleTracksGroundBeyondItsVerges) {
+  const ToolRun view = RunTool({TOOL_PIPEVIEW, "--race", "0", "--size", "64x48", "--frames", "2", "--camera",
+                                "141,0.5,0,241,0.5,0", "Tracks/testring_sunny.scn", At("beyond.png")},
+                               0, GAME_FOLDER, true);
+  if (view.exitCode != 0 && view.output.find("no engine device") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << view.output;
+  ASSERT_EQ(view.exitCode, 0) << view.output;
+  pl::gfx::Image argb;
+  ASSERT_TRUE(ReadPicture("beyond.png", &argb));
+  for (unsigned x = 0; x < 64; x += 7) {
+    EXPECT_TRUE(NearColour(PixelOf(argb, x, 2), 0xFF6E96C8u)) << std::hex << PixelOf(argb, x, 2) << ": the sky at " << x;
+    // The horizon crosses the middle rows; everything below them is grass.
+    for (unsigned y = 26; y < 48; ++y)
+      ASSERT_TRUE(NearColour(PixelOf(argb, x, y), 0xFF2E8B34u)) << std::hex << PixelOf(argb, x, y) << ": the ground at "
+                                                                 << std::dec << x << ", " << y;
   }
 }
 

@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "gamelib/files/EnFile.h"
@@ -234,6 +237,118 @@ TEST(TrackBuilder, WritesTheGridSceneAndTheScenery) {
     for (const auto& scene : out.scenes) {
       EXPECT_NE(scene.second.find("grid_ring.bin"), std::string::npos);
       EXPECT_EQ(c.crowd, scene.second.find("ring_crowd.bin") != std::string::npos);
+    }
+  }
+}
+
+// The triangle meshes of a world text by name, and the places of its
+// objects.
+struct TextMesh {
+  std::vector<ORV::GVector3> v;
+  std::vector<std::array<int, 3>> faces;
+};
+std::map<std::string, TextMesh> ReadMeshes(const std::string& text) {
+  std::map<std::string, TextMesh> meshes;
+  std::istringstream lines(text);
+  TextMesh* mesh = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string word, name, shape;
+    w >> word;
+    if (word == "mesh" && w >> name >> shape && shape == "triangles") {
+      mesh = &meshes[name];
+    } else if (mesh && word == "v") {
+      ORV::GVector3 p;
+      w >> p.x >> p.y >> p.z;
+      mesh->v.push_back(p);
+    } else if (mesh && word == "i") {
+      std::array<int, 3> f{};
+      w >> f[0] >> f[1] >> f[2];
+      mesh->faces.push_back(f);
+    } else if (word == "end") {
+      mesh = nullptr;
+    }
+  }
+  return meshes;
+}
+std::vector<ORV::GVector3> ObjectPlaces(const std::string& text, const std::string& prefix) {
+  std::vector<ORV::GVector3> places;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string word, name, mesh;
+    ORV::GVector3 p;
+    if (w >> word >> name >> mesh >> p.x >> p.y >> p.z && word == "object" && name.rfind(prefix, 0) == 0)
+      places.push_back(p);
+  }
+  return places;
+}
+float FaceUp(const TextMesh& m, const std::array<int, 3>& f) {
+  const ORV::GVector3 a = m.v[f[1]] - m.v[f[0]], b = m.v[f[2]] - m.v[f[0]];
+  return a.z * b.x - a.x * b.z;  // the y of a x b
+}
+// The mesh's height under (x, z), or NaN where it has no triangle.
+float HeightAt(const TextMesh& m, float x, float z) {
+  for (const auto& f : m.faces) {
+    const ORV::GVector3 &p = m.v[f[0]], &q = m.v[f[1]], &r = m.v[f[2]];
+    const float d = (q.z - r.z) * (p.x - r.x) + (r.x - q.x) * (p.z - r.z);
+    if (std::fabs(d) < 1e-6f) continue;
+    const float a = ((q.z - r.z) * (x - r.x) + (r.x - q.x) * (z - r.z)) / d;
+    const float b = ((r.z - p.z) * (x - r.x) + (p.x - r.x) * (z - r.z)) / d;
+    if (a >= -1e-4f && b >= -1e-4f && a + b <= 1.0001f) return a * p.y + b * q.y + (1.0f - a - b) * r.y;
+  }
+  return std::nanf("");
+}
+
+// Beyond the verges the world goes on: grass from the verges' edge out past
+// the race camera's far plane (2500 m) every way, facing up as the track
+// does, just under every corner and middle of the track's own surfaces
+// (never through them, on a lap that rises and falls too), and level with
+// the stands and the trees' places, so they stand on it.
+TEST(TrackBuilder, TheGroundGoesOnBeyondTheVergesToTheHorizon) {
+  for (const char* extra : {"", "elevation 6\nstand 20 80 1\ntrees 20\n"}) {
+    SCOPED_TRACE(extra);
+    trackbuild::Output out;
+    std::string error;
+    ASSERT_TRUE(trackbuild::Build(std::string(kRing) + extra, out, error)) << error;
+    const std::map<std::string, TextMesh> meshes = ReadMeshes(out.world);
+    ASSERT_EQ(meshes.count("terrainmesh"), 1u);
+    const TextMesh& ground = meshes.at("terrainmesh");
+    EXPECT_NE(out.world.find("material terrainmesh FF2E8B34 shadowed"), std::string::npos) << "the verges' grass";
+    EXPECT_NE(out.world.find("prop terrain ORV_Category Static"), std::string::npos);
+    const TextMesh& road = meshes.at("tarmacmesh");
+    const float roadUp = FaceUp(road, road.faces[0]);
+    for (const auto& f : ground.faces) ASSERT_GT(FaceUp(ground, f) * roadUp, 0.0f) << "facing up";
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f}, groundLo[2] = {1e9f, 1e9f}, groundHi[2] = {-1e9f, -1e9f};
+    for (const char* name : {"tarmacmesh", "kerbmesh", "grassmesh"}) {
+      const TextMesh& m = meshes.at(name);
+      std::vector<ORV::GVector3> points = m.v;
+      for (const auto& f : m.faces) points.push_back((m.v[f[0]] + m.v[f[1]] + m.v[f[2]]) * (1.0f / 3.0f));
+      for (const ORV::GVector3& p : points) {
+        lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x), lo[1] = std::min(lo[1], p.z), hi[1] = std::max(hi[1], p.z);
+        const float under = HeightAt(ground, p.x, p.z);
+        ASSERT_FALSE(std::isnan(under)) << name << " at " << p.x << ", " << p.z;
+        ASSERT_LE(under, p.y - 0.05f) << name << " at " << p.x << ", " << p.z;
+        ASSERT_GE(under, p.y - 0.6f) << name << " at " << p.x << ", " << p.z;
+      }
+    }
+    for (const ORV::GVector3& p : ground.v) {
+      groundLo[0] = std::min(groundLo[0], p.x), groundHi[0] = std::max(groundHi[0], p.x);
+      groundLo[1] = std::min(groundLo[1], p.z), groundHi[1] = std::max(groundHi[1], p.z);
+    }
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_LE(groundLo[k], lo[k] - 2500.0f) << k;
+      EXPECT_GE(groundHi[k], hi[k] + 2500.0f) << k;
+    }
+    std::vector<ORV::GVector3> standing = ObjectPlaces(out.world, "stand");
+    for (const ORV::GVector3& p : ObjectPlaces(out.scenery, "spot")) standing.push_back(p);
+    EXPECT_EQ(standing.size(), std::string(extra).empty() ? 0u : 24u + 20u);
+    for (const ORV::GVector3& p : standing) {
+      const float under = HeightAt(ground, p.x, p.z);
+      // Sunk no deeper than a few centimetres, standing no higher than a
+      // kerb.
+      EXPECT_LE(under, p.y + 0.05f) << p.x << ", " << p.z;
+      EXPECT_GE(under, p.y - 0.3f) << p.x << ", " << p.z;
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "gamelib/racerender/effects/CarEffectPictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cctype>
 #include <cstdlib>
@@ -44,6 +45,30 @@ float CellNoise(unsigned x, unsigned y) {
   return static_cast<float>((h ^ (h >> 16)) & 0xFFFFu) / 65535.0f;
 }
 
+// Value noise: the cell hashes at the whole numbers of (u, v), blended
+// linearly in between and repeating every `across` cells in u and `down`
+// cells in v, so a magnified
+// picture shows soft blotches (running on across its edges when it is
+// tiled), never squares. A texel's (u, v) is its place in cells.
+float SmoothNoise(float u, float v, unsigned across, unsigned down, unsigned salt) {
+  const float bu = std::floor(u), bv = std::floor(v);
+  const float tu = u - bu, tv = v - bv;
+  const auto wrap = [](float c, unsigned period) {
+    const long p = static_cast<long>(std::max(1u, period));
+    return static_cast<unsigned>(((static_cast<long>(c) % p) + p) % p);
+  };
+  const unsigned u0 = wrap(bu, across) + salt, u1 = wrap(bu + 1.0f, across) + salt;
+  const unsigned v0 = wrap(bv, down), v1 = wrap(bv + 1.0f, down);
+  const float top = CellNoise(u0, v0) + (CellNoise(u1, v0) - CellNoise(u0, v0)) * tu;
+  const float bottom = CellNoise(u0, v1) + (CellNoise(u1, v1) - CellNoise(u0, v1)) * tu;
+  return top + (bottom - top) * tv;
+}
+// The noise of texel (x, y) for cells `cell` texels across and `tall` down.
+float TexelNoise(unsigned x, unsigned y, unsigned size, unsigned cell, unsigned tall, unsigned salt) {
+  return SmoothNoise(static_cast<float>(x) / static_cast<float>(cell), static_cast<float>(y) / static_cast<float>(tall),
+                     size / cell, size / tall, salt);
+}
+
 uint8_t Channel(uint32_t colour, int shift, float scale) {
   const float v = static_cast<float>((colour >> shift) & 0xFFu) * scale;
   return static_cast<uint8_t>(v > 255.0f ? 255.0f : v + 0.5f);
@@ -74,11 +99,12 @@ uint32_t MarkTexel(const SKD_PictureLine& p, unsigned x, unsigned y) {
   const float size = static_cast<float>(p.size);
   const float u = (static_cast<float>(x) + 0.5f) / size, v = (static_cast<float>(y) + 0.5f) / size;
   const unsigned cell = p.size >= 32 ? p.size / 16 : 1;
+  const auto noise = [&](unsigned salt) { return TexelNoise(x, y, p.size, cell, cell, salt); };
   if (p.shape == "skid") {
     // Rubber laid in streaks along the mark, thinning towards its edges.
     const float edge = Smooth((u < 0.5f ? u : 1.0f - u) / 0.2f);
-    const float streak = 0.5f + 0.5f * CellNoise(x / cell, 7u);
-    const float grain = 0.8f + 0.2f * CellNoise(x / cell + 31u, y / (4u * cell));
+    const float streak = 0.5f + 0.5f * TexelNoise(x, 0u, p.size, cell, cell, 7u);
+    const float grain = 0.8f + 0.2f * TexelNoise(x, y, p.size, cell, 4u * cell, 31u);
     return Texel(p.colour, edge * streak * grain, 1.0f);
   }
   if (p.shape == "furrow" || p.shape == "furrownormal") {
@@ -87,7 +113,7 @@ uint32_t MarkTexel(const SKD_PictureLine& p, unsigned x, unsigned y) {
     const float t = (sand ? u - 0.5f : u) * 2.0f;
     const float depth = std::sin(kPi * t) * std::sin(kPi * t);
     if (p.shape == "furrownormal") return NormalTexel(0.8f * std::sin(2.0f * kPi * t), 0.0f);
-    const float light = (1.0f - 0.45f * depth) * (0.8f + 0.2f * CellNoise(x / cell, y / cell));
+    const float light = (1.0f - 0.45f * depth) * (0.8f + 0.2f * noise(0u));
     const float alpha = Smooth((t < 0.5f ? t : 1.0f - t) / 0.25f);
     return Texel(Tint(p.colour, sand ? 0xFFA08458u : 0xFF4E3C28u), alpha, light);
   }
@@ -95,7 +121,7 @@ uint32_t MarkTexel(const SKD_PictureLine& p, unsigned x, unsigned y) {
   const float dx = 2.0f * u - 1.0f, dy = 2.0f * v - 1.0f;
   const float r = std::sqrt(dx * dx + dy * dy);
   if (p.shape == "stampnormal") return r < 1.0f ? NormalTexel(1.2f * dx, 1.2f * dy) : NormalTexel(0.0f, 0.0f);
-  const float light = (0.65f + 0.35f * (r < 1.0f ? r : 1.0f)) * (0.85f + 0.15f * CellNoise(x / cell, y / cell));
+  const float light = (0.65f + 0.35f * (r < 1.0f ? r : 1.0f)) * (0.85f + 0.15f * noise(0u));
   return Texel(Tint(p.colour, 0xFF9A8258u), Smooth((1.0f - r) / 0.3f), light);
 }
 
@@ -147,11 +173,12 @@ uint32_t PictureTexel(const SKD_PictureLine& p, unsigned x, unsigned y) {
   if (p.shape == "soft") {
     alpha = Smooth(1.0f - r);
   } else if (p.shape == "grainy") {
-    // Clumps of four by four texels (at 32 texels), some missing.
+    // Soft round clumps about an eighth of the picture across, thin where
+    // the noise is low.
     const unsigned cell = p.size >= 16 ? p.size / 8 : 1;
-    const float n = CellNoise(x / cell, y / cell);
-    alpha = Smooth(1.2f * (1.0f - r)) * (n < 0.3f ? 0.15f : 0.6f + 0.4f * n);
-    light = 0.75f + 0.25f * CellNoise(y / cell + 17u, x / cell + 5u);
+    const float n = TexelNoise(x, y, p.size, cell, cell, 0u);
+    alpha = Smooth(1.2f * (1.0f - r)) * (0.1f + 0.9f * Smooth((n - 0.2f) / 0.5f));
+    light = 0.75f + 0.25f * TexelNoise(y, x, p.size, cell, cell, 17u);
   } else if (p.shape == "spark") {
     const float t = r < 1.0f ? 1.0f - r : 0.0f;
     alpha = t * t * t;

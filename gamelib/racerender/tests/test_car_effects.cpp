@@ -197,6 +197,56 @@ TEST(CarEffectRules, TheWeatherPicksTheFiles) {
   EXPECT_EQ(CarEffects::EmittersPerEntry(CarEffects::kSprayRear), 1u);
 }
 
+// The sand, dirt and grass sprites and the ground marks fill much of the
+// picture when a fall leaves the camera low beside them, so each texel is
+// drawn many pixels wide. Painted in flat square cells, they showed as a
+// grid of square clumps: the change from one texel to the next fell on the
+// cells' edges and nowhere inside them. Every picture of the sample list
+// changes as much inside any 2-, 4- or 8-texel grid as across its lines,
+// down and across; the grainy sprites still have clear gaps between their
+// clumps.
+TEST(CarEffectPictures, MagnifiedTheyShowNoGridOfSquareClumps) {
+  const std::vector<char> list = effect_test::ReadWhole(effect_test::SourceDir() + "/data/Gfx/CarEffects/Pictures.txt");
+  std::vector<CarEffects::SKD_PictureLine> pictures;
+  std::string error;
+  ASSERT_TRUE(CarEffects::ReadPictureList(std::string(list.begin(), list.end()), &pictures, &error)) << error;
+  ASSERT_FALSE(pictures.empty());
+  const auto step = [](uint32_t a, uint32_t b) {
+    int largest = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)));
+    return largest;
+  };
+  for (const CarEffects::SKD_PictureLine& p : pictures) {
+    SCOPED_TRACE(p.name);
+    for (unsigned grid : {2u, 4u, 8u}) {
+      if (p.size < 2 * grid) continue;
+      double onLines = 0.0, inside = 0.0;
+      unsigned lineSteps = 0, insideSteps = 0;
+      for (unsigned a = 0; a < p.size; ++a)
+        for (unsigned b = 0; b + 1 < p.size; ++b) {
+          const int across = step(CarEffects::PictureTexel(p, b, a), CarEffects::PictureTexel(p, b + 1, a));
+          const int down = step(CarEffects::PictureTexel(p, a, b), CarEffects::PictureTexel(p, a, b + 1));
+          const bool line = (b + 1) % grid == 0;
+          (line ? onLines : inside) += across + down;
+          (line ? lineSteps : insideSteps) += 2;
+        }
+      const double meanOnLines = onLines / lineSteps, meanInside = inside / insideSteps;
+      EXPECT_LE(meanOnLines, 1.3 * meanInside + 0.25) << "grid " << grid << ": " << meanOnLines << " on its lines, "
+                                                     << meanInside << " inside";
+    }
+    if (p.shape != "grainy") continue;
+    unsigned gaps = 0;
+    const float half = 0.5f * static_cast<float>(p.size);
+    for (unsigned y = 0; y < p.size; ++y)
+      for (unsigned x = 0; x < p.size; ++x) {
+        const float dx = static_cast<float>(x) + 0.5f - half, dy = static_cast<float>(y) + 0.5f - half;
+        if (dx * dx + dy * dy < 0.25f * half * half) gaps += (CarEffects::PictureTexel(p, x, y) >> 24) < 100u;
+      }
+    EXPECT_GT(gaps, 0u) << "clumps with gaps between them near the middle";
+  }
+}
+
 class CarEffectTableTest : public RaceRender::RaceWorldTest {
  protected:
   void TearDown() override {
