@@ -33,12 +33,25 @@ AFX_EffectBased_MotionBlur::AFX_EffectBased_MotionBlur() {
   m_hGlowPass = Pass(m_hGlowTechnique, "Effect");
   m_hFogGlowTechnique = Technique("MotionBlurFogBloom");
   m_hFogGlowPass = Pass(m_hFogGlowTechnique, "Effect");
+  const char* const sharp[4] = {"MotionBlurSharp", "MotionBlurFogSharp", "MotionBlurBloomSharp",
+                                "MotionBlurFogBloomSharp"};
+  for (unsigned i = 0; i < 4; ++i) {
+    m_ahSharpTechniques[i] = Technique(sharp[i]);
+    m_ahSharpPasses[i] = Pass(m_ahSharpTechniques[i], "Effect");
+  }
   for (unsigned i = 0; i < kParamCount; ++i) m_ahParams[i] = Param(kMotionParamNames[i]);
 }
 
 AFX_EffectBased_MotionBlur::~AFX_EffectBased_MotionBlur() {
   AfterFXHoldTexture(m_pInputTexture, nullptr);
   AfterFXHoldTexture(m_pInputDepthTexture, nullptr);
+  SetDepthBuffer(nullptr);
+}
+
+void AFX_EffectBased_MotionBlur::SetDepthBuffer(IDepthStencil* depth) {
+  if (depth) depth->AddRef();
+  if (m_pDepthBuffer) m_pDepthBuffer->Release();
+  m_pDepthBuffer = depth;
 }
 
 AfterFXBase* AFX_EffectBased_MotionBlur::Create() {
@@ -105,11 +118,35 @@ void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, u
     fx.SetVector4Param(m_ahParams[kGlowStrength], strength);
   }
   AfterFXOverwriteStates(states);
-  const pl::gfx::FxHandle technique = glow ? (fog ? m_hFogGlowTechnique : m_hGlowTechnique)
-                                           : (fog ? m_hFogTechnique : m_hTechnique);
-  if (!BeginTechnique(technique)) return;
-  DrawPass(device, glow ? (fog ? m_hFogGlowPass : m_hGlowPass) : (fog ? m_hFogPass : m_hPass));
-  EndEffect();
+  const unsigned kind = (glow ? 2u : 0u) + (fog ? 1u : 0u);
+  const pl::gfx::FxHandle techniques[4] = {m_hTechnique, m_hFogTechnique, m_hGlowTechnique, m_hFogGlowTechnique};
+  const pl::gfx::FxHandle passes[4] = {m_hPass, m_hFogPass, m_hGlowPass, m_hFogGlowPass};
+  // Split over the depth buffer only where it covers the target exactly.
+  ITexture* target = device->GetRenderTarget(0);
+  IDepthStencil* depth = m_pDepthBuffer;
+  if (!depth || !m_ahSharpPasses[kind] || !target || depth->GetWidth(0) != target->GetWidth(0) ||
+      depth->GetHeight(0) != target->GetHeight(0))
+    depth = nullptr;
+  CRenderDeviceTargetContext targets;
+  if (depth) {
+    targets.OpenContext(device);
+    ITexture* list[1] = {target};
+    targets.SetRenderTarget(list, 1, depth, 0);
+    states.SetRenderState(RS_ZENABLE, reinterpret_cast<void*>(uintptr_t{1}), 0);
+    states.SetRenderState(RS_ZFUNC, reinterpret_cast<void*>(uintptr_t{CMP_LESS}), 0);
+  }
+  if (BeginTechnique(techniques[kind])) {
+    DrawPass(device, passes[kind]);
+    EndEffect();
+  }
+  if (depth) {
+    states.SetRenderState(RS_ZFUNC, reinterpret_cast<void*>(uintptr_t{CMP_GREATEREQUAL}), 0);
+    if (BeginTechnique(m_ahSharpTechniques[kind])) {
+      DrawPass(device, m_ahSharpPasses[kind]);
+      EndEffect();
+    }
+    targets.CloseContext();
+  }
 }
 
 }  // namespace ORV

@@ -56,6 +56,13 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   }
   // The effect file has the passes that add a glow.
   bool CanApplyGlow() const { return m_hGlowPass != 0 && m_hFogGlowPass != 0; }
+  // The depth buffer the scene drew the depth texture's pixels with (null
+  // for none; held). Where it is as large as the target drawn into, the
+  // pass runs as two quads over it: the blur where the scene lies beyond
+  // the blur's fade-in, a plain copy (fogged, with the glow) nearer, where
+  // the blur would leave the pixel as it is - the same picture for less
+  // work per pixel.
+  void SetDepthBuffer(IDepthStencil* depth);
   const GMatrix& GetCurrentViewToPrevViewProjection() const { return m_mCurrentToPrevious; }
   const GVector3& GetSmoothedTranslation() const { return m_vSmoothedTranslation; }
   const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
@@ -86,6 +93,10 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   pl::gfx::FxHandle m_hGlowPass = 0;
   pl::gfx::FxHandle m_hFogGlowTechnique = 0;
   pl::gfx::FxHandle m_hFogGlowPass = 0;
+  // The Sharp twins of the four above, in the same order.
+  pl::gfx::FxHandle m_ahSharpTechniques[4] = {};
+  pl::gfx::FxHandle m_ahSharpPasses[4] = {};
+  IDepthStencil* m_pDepthBuffer = nullptr;
   const AFX_EffectBased_Fog* m_pFog = nullptr;
   ITexture* m_pGlow = nullptr;
   float m_fGlowStrength = 0.0f;

@@ -32,7 +32,7 @@ struct ArchiveClassIdOf<ITexture> {
 
 namespace {
 
-constexpr const char* kNoContext = "Engine Context NOT found in the Archive.";
+constexpr const char* kNoTextureContext = "Engine Context NOT found in the Archive.";
 constexpr const char* kRecordShort = "Data content error: texture record cut short.";
 
 // The fields every texture record carries after its base record.
@@ -124,7 +124,7 @@ struct TTextureRecord {
   template <class Interface>
   static SerializeResult Save(const Texture& t, ArchiveStream& stream, uint32_t id, uint32_t interfaceId) {
     const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
-    if (!context) return {id, 2, kNoContext};
+    if (!context) return {id, 2, kNoTextureContext};
     stream.GetOwner()->SaveBase(static_cast<const Interface*>(&t), interfaceId);
     WriteFields(stream, PackOf(context), t.m_pTexture, t.m_uFlags, t.m_auAttributes, t.m_oId, t.m_uPaletteFormat);
     return {id, 0, nullptr};
@@ -137,7 +137,7 @@ struct TTextureRecord {
     TextureFields f;
     if (!ReadFields(stream, f)) return {id, 2, kRecordShort};
     const DX9EngineStreamContext* context = DX9EngineStreamContext::FromStream(stream);
-    if (!context) return {id, 2, kNoContext};
+    if (!context) return {id, 2, kNoTextureContext};
     std::memcpy(t.m_auAttributes, f.attributes, sizeof t.m_auAttributes);
     t.m_oId = f.id;
     t.m_uPaletteFormat = f.paletteFormat;

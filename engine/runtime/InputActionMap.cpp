@@ -211,7 +211,6 @@ void CInputActionMap::UpdateActions(PFN_GetButtonState getButtonState, void* use
   for (SInternalInputActionMap* map : m_maps)
     for (SInternalInputAction& action : map->actions) {
       const bool wasActive = action.value != 0;
-      action.value = 0;
       int value = 0;
       bool complete = false;
       for (const SInputButton& combination : action.combinations) {
@@ -226,7 +225,9 @@ void CInputActionMap::UpdateActions(PFN_GetButtonState getButtonState, void* use
         }
         complete = complete || unbroken;
       }
-      if (complete) action.value = value;
+      // One store: a menu that reads the actions from the drawing thread
+      // (a loading page's) never sees a held key pass through zero.
+      action.value = complete ? value : 0;
       if (action.value != 0 && !wasActive) ++action.presses;
     }
 }

@@ -1,5 +1,6 @@
 #include "gamelib/renderlib/AfterEffectRenderSection.h"
 
+#include "engine/render/Texture.h"
 #include "gamelib/renderlib/Base3dWorld.h"
 #include "gamelib/renderlib/RenderTargetInterface.h"
 
@@ -12,6 +13,13 @@ void MotionBlurRenderSection::BindInputTextures() {
   if (!m_pEffect) return;
   m_pEffect->SetInputTexture(GetTargets().inputColour);
   m_pEffect->SetInputDepthTexture(GetTargets().inputDepth);
+  // The scene's depth buffer goes with the scene's depth colour the pass
+  // reads (never with a depth buffer read as the texture itself).
+  RenderTargetInterface* targets = GetWorld() ? GetWorld()->GetRenderTargets() : nullptr;
+  ORV::ITexture* depthColour = targets ? targets->GetTexture(kSceneDepthColour) : nullptr;
+  m_pEffect->SetDepthBuffer(depthColour && GetTargets().inputDepth == depthColour
+                                ? dynamic_cast<ORV::IDepthStencil*>(targets->GetTexture(kSceneDepth))
+                                : nullptr);
 }
 bool MotionBlurRenderSection::EnableCondition() { return m_pObject->RenderSide().m_oParams.m_bActive; }
 int32_t MotionBlurRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* camera,
@@ -33,6 +41,7 @@ int32_t MotionBlurRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera
   if (m_pEffect) {
     m_pEffect->SetFog(nullptr);
     m_pEffect->SetGlow(nullptr, 0.0f);
+    m_pEffect->SetDepthBuffer(nullptr);
   }
   return 1;
 }

@@ -141,6 +141,9 @@ class MotionBlurRenderSection
   void SetFoldedFog(FogRenderSection* fog) override { m_pFoldedFog = fog; }
   bool CanApplyGlow() const override { return m_pEffect && m_pEffect->CanApplyGlow(); }
   void SetFoldedBloom(BloomRenderSection* bloom) override { m_pFoldedBloom = bloom; }
+  // The render targets' numbers of the scene's depth buffer and depth colour.
+  static constexpr int32_t kSceneDepth = 3;
+  static constexpr int32_t kSceneDepthColour = 4;
 
  protected:
   void BindInputTextures() override;

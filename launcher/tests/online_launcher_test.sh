@@ -16,7 +16,8 @@
 # copy builds the online race from the match and races the lap to the
 # flag: the host's rider on the player's held throttle, the guest's on the
 # race's autopilot.
-# Both see the online results, which send them back to the lobby; the guest
+# Both see the online results, which send them back to the lobby (by
+# themselves; in the lossy run each confirms them once final); the guest
 # leaves the match, then the host; both go back through the online menus
 # to the main menu and quit there (code 0). The race is rated: the
 # stand-in's tables hold both riders' new ratings.
@@ -190,8 +191,14 @@ Menu\\main_menu.mwf 2 key RETURN
 Menu\\mp_gamemode_sel.mwf 60 texts
 "
 # After the flag, alike for both: the online results, which leave by
-# themselves once final.
+# themselves once final (25 s later). The lossy run does not sit through
+# that: each copy presses Confirm once the results are final, as a player
+# does (the click waits for the button, which shows then).
 results="Menu\\race_result_mp_qr.mwf 30 texts"
+if [ "$loss" != 0 ]; then
+  results="$results
+Menu\\race_result_mp_qr.mwf 2 click PCBTN_CONFIRM"
+fi
 # Leaving the lobby: Back, and Yes in the dialog that asks.
 leave="Menu\\mp_wroom_std.mwf 2 click PCBTN_BACK
 Menu\\dialog_2btn.mwf 10 texts

@@ -46,20 +46,23 @@ void SKD_FogParams::SetDefaults() {
 }
 
 void SKD_BloomParams::SetDefaults() {
+  // The render pipeline's own bloom: a bundle that names no key glows as the
+  // pipeline would on its own. The blur step is in texture coordinates; a
+  // step of 1 spread every glow across the whole picture.
   m_bBloomEnable = 0;
   m_bUserSourceEnabled = 0;
   m_fUserSourceMultiplier = 1.0f;
-  m_BloomStart = 0.8f;
+  m_BloomStart = 0.67f;
   m_BloomExp = 2.0f;
-  m_BloomDesat = 0.0f;
-  m_BlurSize = 1.0f;
-  m_BlurStrength = 1.0f;
+  m_BloomDesat = 0.6f;
+  m_BlurSize = 0.007f;
+  m_BlurStrength = 3.0f;
   m_bCLUTEnable = 0;
   m_fCLUTLuminosity = 0.0f;
-  m_fCLUTContrast = 1.0f;
-  m_fCLUTGammaLight = 1.0f;
+  m_fCLUTContrast = 1.1f;
+  m_fCLUTGammaLight = 1.3f;
   m_fCLUTGammaNoLight = 1.0f;
-  m_fCLUTDesat = 0.0f;
+  m_fCLUTDesat = 0.1f;
 }
 
 void SKD_MotionBlurParams::SetDefaults() {

@@ -20,8 +20,9 @@ class CKD_ZBinDisplayList : public CKD_ZBinBaseParserObj {
 
   using CKD_ZBinBaseParserObj::CKD_ZBinBaseParserObj;
   bool ReadTag(const SKD_ZTagRecord* record) override;
-  // Creates the sprite timeline state of a new instance of a sprite.
-  void CreateBookMark(CKD_ZPlacedObj* object);
+  // Creates the sprite timeline state of a new instance of a sprite (one a
+  // timeline places, or one a button's look shows).
+  static void CreateBookMark(CKD_ZPlacedObj* object);
 
  private:
   bool TimelineParent(CKD_ZPlacedObj** parent);

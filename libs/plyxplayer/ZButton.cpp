@@ -1,6 +1,7 @@
 #include "libs/plyxplayer/ZButton.h"
 
 #include "libs/plyxplayer/ZAction.h"
+#include "libs/plyxplayer/ZBinDisplayList.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -141,6 +142,8 @@ void CKD_ZButton::UpdateAppearance(CKD_ZPlacedObj* instance) {
     if (r.hasColor) child->SetColorTransform(r.color);
     if (const char* name = characters->GetExportAssets().GetName(r.character))
       child->ApplyNameOptions(SKD_ZNameOptions::Parse(name), name);
+    // A sprite of the look plays its own timeline, as a placed one does.
+    CKD_ZBinDisplayList::CreateBookMark(child);
     child->Init();
   }
   nav->SetShownState(wanted);

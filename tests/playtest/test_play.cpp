@@ -46,6 +46,7 @@ const char* const kOptions = "Menu\\options_PC.mwf";
 const char* const kExtras = "Menu\\extra.mwf";
 const char* const kQuickRace = "Menu\\quickrace.mwf";
 const char* const kLoading = "Menu\\loading_champ_circuit.mwf";
+const char* const kHighlights = "Menu\\high_lights.mwf";
 const char* const kResults = "Menu\\race_result.mwf";
 const char* const kPodium = "Menu\\podium.mwf";
 
@@ -304,13 +305,18 @@ TEST_F(Walk, AThrottleHeldFromTheGridRidesToTheFlag) {
   ASSERT_TRUE(flag) << "the bike did not get round the lap to the flag";
 }
 
-// After the flag the highlights play back to their end, then the results
-// (Escape keeps them: they have no way back, and Confirm goes on), the
-// podium when the player stands on it (Escape keeps it too), the way out
-// of the race, the set-up and the single-player page left with Escape; the
-// window closed at the main menu asks, and Yes ends the program in order.
+// After the flag the highlights play back, and the player who has seen
+// them confirms them away; then the results (Escape keeps them: they have
+// no way back, and Confirm goes on), the podium when the player stands on
+// it (Escape keeps it too), the way out of the race, the set-up and the
+// single-player page left with Escape; the window closed at the main menu
+// asks, and Yes ends the program in order.
 TEST_F(Walk, TheResultsLeadBackToTheMainMenuAndTheQuit) {
   PlaySession& s = Game();
+  ASSERT_TRUE(s.WaitPage(kHighlights, kPage)) << "no highlights; pages: " << s.Pages();
+  s.Screenshot("39_highlights");
+  Glance();
+  s.Tap("Return");
   ASSERT_TRUE(s.WaitOnlyPage(kResults, kLap)) << "no results; pages: " << s.Pages();
   s.Screenshot("40_results");
   Glance();

@@ -211,9 +211,12 @@ TEST_F(AfterFxGLTest, BloomBrightensAroundABrightSpot) {
   ITexture2d* out = Output(0xFF000000u);
   Render(*bloom);
   EXPECT_EQ(0xFFFFFFFFu, At(out, 31, 31));
+  // A soft glow: white lies half past the default start, so a quarter of
+  // it (the square) times the strength, spread over the blur's taps.
   const unsigned near = AfxRed(At(out, 40, 32)), far = AfxRed(At(out, 2, 2));
-  EXPECT_GT(near, 20u) << "the glow reaches past the spot";
-  EXPECT_GT(near, far + 15) << "and fades with distance";
+  EXPECT_GT(near, 8u) << "the glow reaches past the spot";
+  EXPECT_LT(near, 60u) << "a halo, not a whitening";
+  EXPECT_GT(near, far + 8) << "and fades with distance";
   EXPECT_EQ(AfxRed(At(out, 40, 32)), AfxBlue(At(out, 40, 32))) << "a white glow";
 }
 
@@ -523,6 +526,110 @@ TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
   // Another mode's final pass is more than an addition.
   bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT | AFX_EffectBased_Bloom::MODE_CLUT);
   EXPECT_FALSE(bloom->RenderGlow(device_, spots, depth, nullptr));
+}
+
+// Over the scene's depth buffer the blur draws two quads, the blur where
+// the scene lies beyond its fade-in (15 m) and the pixel as it is nearer:
+// the same picture as the one full pass, alone, fogged, with the glow and
+// both, on bands of rows just either side of 15 m, far and at the far
+// plane. A depth buffer saying all is near leaves the whole picture
+// unblurred (the buffer is what splits the pass); one of another size than
+// the target is passed over.
+TEST_F(AfterFxGLTest, MotionBlurOverTheDepthBufferDrawsTheSamePicture) {
+  auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
+  auto* blur = Make<AFX_EffectBased_MotionBlur>(ClassId::AFX_EffectBased_MotionBlur);
+  auto* bloom = Make<AFX_EffectBased_Bloom>(ClassId::AFX_EffectBased_Bloom);
+  ASSERT_NE(nullptr, fog);
+  ASSERT_NE(nullptr, blur);
+  ASSERT_NE(nullptr, bloom);
+  ASSERT_TRUE(blur->CanApplyGlow());
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  // A thinner fog than the other tests': the far bands' smear shows under it.
+  SetUpFog(fog, *camera, GColor(230, 220, 250, 255));
+  fog->SetStrength(0.4f);
+  bloom->SetBloomMode(AFX_EffectBased_Bloom::MODE_BRIGHT);
+  bloom->SetBloomStart(0.75f);
+  // Device depth steps of the bands (of 13 rows): about 8 m, 14.7 m, 15.5 m,
+  // 35 m and the far plane.
+  const unsigned steps[] = {225, 240, 241, 250, 255};
+  auto step = [&](unsigned y) { return steps[std::min(y / 13, 4u)]; };
+  ITexture2d* colour = Picture([](unsigned x, unsigned y) {
+    return (x / 3 + y / 5) % 4 == 0 ? 0xFFF0F0F0u : AfxArgb(255, 40 + 3 * x, 200 - 2 * y, (x / 4) % 2 ? 30 : 160);
+  });
+  ITexture2d* depth = Picture([&](unsigned, unsigned y) { return AfxArgb(255, step(y), 0, 0); });
+  auto depthBuffer = [&](unsigned side, const std::function<float(unsigned)>& rowDepth) {
+    auto* buffer = static_cast<IDepthStencil*>(CTextureManager::Create(ClassId::CDX9DepthStencil));
+    EXPECT_NE(nullptr, buffer);
+    if (!buffer) return buffer;
+    owned_.push_back(buffer);
+    EXPECT_EQ(TEXRESULT_SUCCESS, buffer->Initialize(side, side, 0, TEXFMT_D24S8, MULTISAMPLE_NONE, device_));
+    ITexture2d* scratch = AfterFXCreateTarget(side, side, TEXFMT_A8R8G8B8);
+    owned_.push_back(scratch);
+    ITexture* targets[1] = {scratch};
+    RenderDeviceTestAccess::SetTargets(*device_, targets, 1, buffer);
+    for (unsigned y = 0; y < side; ++y) {
+      device_->SetViewport(0, static_cast<int>(y), side, 1, 0.0f, 1.0f);
+      device_->ClearRenderTarget(0x2, GColor(0u), rowDepth(y), 0);
+    }
+    device_->SetViewport(0, 0, kAfxSide, kAfxSide, 0.0f, 1.0f);
+    return buffer;
+  };
+  IDepthStencil* matching = depthBuffer(kAfxSide, [&](unsigned y) { return step(y) / 255.0f; });
+  IDepthStencil* allNear = depthBuffer(kAfxSide, [](unsigned) { return 0.0f; });
+  IDepthStencil* smaller = depthBuffer(kAfxSide / 2, [](unsigned) { return 0.0f; });
+  ASSERT_TRUE(matching && allNear && smaller);
+  blur->SetInputTexture(colour);
+  blur->SetInputDepthTexture(depth);
+  blur->SetSmoothing(false, 0.0f);
+  blur->SetBlurStrength(0.15f);
+  blur->SetCamera(*camera, false);
+  GMatrix moved;
+  moved.BuildRotationOnYAxisRad(0.05f);
+  moved.SetTranslation(GVector3(8.0f, 2.0f, 0.0f));
+  camera->SetLocalMatrix(moved);
+  blur->SetCamera(*camera, true);
+  // The blur as the folding sets it up, over the given depth buffer.
+  auto draw = [&](bool fogged, bool glowing, IDepthStencil* buffer) {
+    blur->SetFog(fogged ? fog : nullptr);
+    blur->SetDepthBuffer(buffer);
+    ITexture2d* out = Output(0xFF808080u);
+    device_->BeginScene("afx");
+    if (glowing) {
+      EXPECT_TRUE(bloom->RenderGlow(device_, colour, depth, fogged ? fog : nullptr, nullptr));
+      blur->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
+    }
+    blur->Render(device_, nullptr, 0);
+    device_->EndScene();
+    blur->SetGlow(nullptr, 0.0f);
+    blur->SetFog(nullptr);
+    blur->SetDepthBuffer(nullptr);
+    return out;
+  };
+  for (const bool fogged : {false, true})
+    for (const bool glowing : {false, true}) {
+      const std::string what = std::string(fogged ? "fogged" : "clear") + (glowing ? ", glowing" : "");
+      ITexture2d* onePass = draw(fogged, glowing, nullptr);
+      ITexture2d* split = draw(fogged, glowing, matching);
+      ITexture2d* passedOver = draw(fogged, glowing, smaller);
+      ITexture2d* unblurred = draw(fogged, glowing, allNear);
+      unsigned worst = 0, worstPassedOver = 0, smeared = 0;
+      for (unsigned y = 0; y < kAfxSide; ++y)
+        for (unsigned x = 0; x < kAfxSide; ++x) {
+          const uint32_t a = At(onePass, x, y);
+          worst = std::max(worst, AfxWorstStep(a, At(split, x, y)));
+          worstPassedOver = std::max(worstPassedOver, AfxWorstStep(a, At(passedOver, x, y)));
+          smeared += AfxWorstStep(a, At(unblurred, x, y)) > 2;
+        }
+      EXPECT_LE(worst, 1u) << what;
+      EXPECT_EQ(0u, worstPassedOver) << what;
+      EXPECT_GT(smeared, 800u) << what << ": the far bands are blurred";
+    }
+  // Nothing nearer than the fade-in is read along a motion: with the
+  // buffer saying all is near the picture is copied as it is.
+  ITexture2d* copied = draw(false, false, allNear);
+  for (unsigned y = 0; y < kAfxSide; y += 7)
+    for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(colour, x, y), At(copied, x, y)) << x << ", " << y;
 }
 
 // The fog adding a bloom's glow (made from the picture the fog reads,

@@ -33,7 +33,7 @@
 namespace ORV {
 namespace {
 
-constexpr unsigned W = 64, H = 64;
+constexpr unsigned kShadowW = 64, kShadowH = 64;
 
 // Position, then blend weights and indices (bone 0 only).
 const SVertexElement kSkinnedElements[] = {{0, DECLTYPE_FLOAT3, DECLUSAGE_POSITION, 0},
@@ -64,7 +64,7 @@ camera eye 0 14 -10 0 0 0
 
 class ShadowmapDrawGLTest : public WorldGLTest {
  protected:
-  ShadowmapDrawGLTest() : WorldGLTest(W, H, {"GENERIC.FXOBJ", "SHADOWMAP.FXOBJ", "SHADOWRECEIVER.FXOBJ"}) {}
+  ShadowmapDrawGLTest() : WorldGLTest(kShadowW, kShadowH, {"GENERIC.FXOBJ", "SHADOWMAP.FXOBJ", "SHADOWRECEIVER.FXOBJ"}) {}
   void TearDown() override {
     ReleaseWorld();
     if (device_) {
@@ -98,7 +98,7 @@ class ShadowmapDrawGLTest : public WorldGLTest {
     camera_ = WorldText::FindCamera(*world_);
     ASSERT_NE(nullptr, camera_);
     camera_->SetProjPerspective(60.0f, 1.0f, 0.5f, 100.0f);
-    camera_->SetViewport(0, 0, W, H);
+    camera_->SetViewport(0, 0, kShadowW, kShadowH);
     world_->SetCurrentCamera(camera_);
   }
   void Draw() {
@@ -112,8 +112,8 @@ class ShadowmapDrawGLTest : public WorldGLTest {
     camera_->ProjectPoint(GVector3(x, 0.0f, z), screen);
     EXPECT_GE(screen.x, 0.0f);
     EXPECT_GE(screen.y, 0.0f);
-    EXPECT_LT(screen.x, float(W));
-    EXPECT_LT(screen.y, float(H));
+    EXPECT_LT(screen.x, float(kShadowW));
+    EXPECT_LT(screen.y, float(kShadowH));
     return Pixel(static_cast<unsigned>(screen.x), static_cast<unsigned>(screen.y));
   }
 
@@ -197,10 +197,10 @@ TEST_F(ShadowmapDrawGLTest, BoxDarkensTheGroundWhereItsShadowFalls) {
   // Shadow falls nowhere but beside the box: every darkened pixel lies left
   // of the box in the picture's ground plane.
   unsigned dark = 0;
-  for (unsigned y = 0; y < H; ++y)
-    for (unsigned x = 0; x < W; ++x) dark += IsShadowed(Pixel(x, y));
+  for (unsigned y = 0; y < kShadowH; ++y)
+    for (unsigned x = 0; x < kShadowW; ++x) dark += IsShadowed(Pixel(x, y));
   EXPECT_GT(dark, 10u);
-  EXPECT_LT(dark, W * H / 8);
+  EXPECT_LT(dark, kShadowW * kShadowH / 8);
 }
 
 TEST_F(ShadowmapDrawGLTest, SkinnedAndInstancedCastersCastShadowsToo) {

@@ -15,7 +15,7 @@ namespace {
 using animtest::Near;
 using animtest::NearMatrix;
 
-GMatrix Translation(float x, float y, float z) {
+GMatrix TranslationMatrix(float x, float y, float z) {
   GMatrix m(IdentityFlag);
   m.SetTranslation(GVector3(x, y, z));
   return m;
@@ -30,8 +30,8 @@ CSkeleton* Chain(unsigned count) {
   CBone* parent = nullptr;
   for (unsigned i = 0; i < count; ++i) {
     CBone* bone = NewBone();
-    bone->SetLocalMatrix(Translation(i ? 1.0f : 0.0f, 0, 0));
-    skeleton->AddBone(bone, Translation(-float(i), 0, 0));
+    bone->SetLocalMatrix(TranslationMatrix(i ? 1.0f : 0.0f, 0, 0));
+    skeleton->AddBone(bone, TranslationMatrix(-float(i), 0, 0));
     if (parent) parent->AddChild(bone);
     parent = bone;
     bone->Release();
@@ -46,17 +46,17 @@ class SkeletonTest : public ::testing::Test {
 
 TEST_F(SkeletonTest, SkinMatrixIsPreSkinTimesWorld) {
   CBone* bone = NewBone();
-  bone->SetLocalMatrix(Translation(1, 2, 3));
+  bone->SetLocalMatrix(TranslationMatrix(1, 2, 3));
   GMatrix skin;
   bone->CalculateSkinMatrix(skin);
-  EXPECT_TRUE(NearMatrix(Translation(1, 2, 3), skin)) << "a new bone's pre-skin matrix is the identity";
+  EXPECT_TRUE(NearMatrix(TranslationMatrix(1, 2, 3), skin)) << "a new bone's pre-skin matrix is the identity";
   CSkeleton* skeleton = CSkeletonManager::Create();
   GMatrix preSkin;
   preSkin.BuildRotationOnZAxisRad(0.5f);
   EXPECT_EQ(0u, skeleton->AddBone(bone, preSkin));
   EXPECT_TRUE(bone->IsBound());
   bone->CalculateSkinMatrix(skin);
-  EXPECT_TRUE(NearMatrix(preSkin * Translation(1, 2, 3), skin));
+  EXPECT_TRUE(NearMatrix(preSkin * TranslationMatrix(1, 2, 3), skin));
 
   CBone* stranger = NewBone();
   EXPECT_FALSE(skeleton->RemoveBone(stranger)) << "a bone the skeleton does not list";
@@ -71,7 +71,7 @@ TEST_F(SkeletonTest, SkinMatrixIsPreSkinTimesWorld) {
 
 TEST_F(SkeletonTest, PaletteWritesOnlyItsOwnEntriesAndRefreshesStaleBones) {
   CSkeleton* skeleton = Chain(3);
-  GMatrix marker = Translation(9, 9, 9);
+  GMatrix marker = TranslationMatrix(9, 9, 9);
   CGrowableArray<GMatrix> palette(9, marker);
   skeleton->CompileSkinMatrixPalette(palette, 4);
   for (unsigned i = 0; i < 9; ++i) {
@@ -81,15 +81,15 @@ TEST_F(SkeletonTest, PaletteWritesOnlyItsOwnEntriesAndRefreshesStaleBones) {
       EXPECT_TRUE(NearMatrix(marker, palette[i])) << i;
   }
   // Moving the root leaves the children's caches stale; compiling sees it.
-  skeleton->GetBone(0)->SetLocalMatrix(Translation(0, 5, 0));
+  skeleton->GetBone(0)->SetLocalMatrix(TranslationMatrix(0, 5, 0));
   EXPECT_FALSE(skeleton->GetBone(2)->IsWorldMatrixValid());
   skeleton->CompileSkinMatrixPalette(palette, 4);
-  EXPECT_TRUE(NearMatrix(Translation(0, 5, 0), palette[6]));
+  EXPECT_TRUE(NearMatrix(TranslationMatrix(0, 5, 0), palette[6]));
   EXPECT_TRUE(skeleton->GetBone(2)->IsWorldMatrixValid());
   // A palette too short for the bones is filled as far as it goes.
   CGrowableArray<GMatrix> shortPalette(2, marker);
   skeleton->CompileSkinMatrixPalette(shortPalette, 1);
-  EXPECT_TRUE(NearMatrix(Translation(0, 5, 0), shortPalette[1]));
+  EXPECT_TRUE(NearMatrix(TranslationMatrix(0, 5, 0), shortPalette[1]));
   skeleton->Release();
 }
 
@@ -99,16 +99,16 @@ TEST_F(SkeletonTest, AnimatedModelPaletteFollowsItsSkeleton) {
   model->SetSkeleton(twenty, true);
   ASSERT_EQ(21u, model->GetSkinMatrixPalette().size());
   EXPECT_EQ(2, twenty->GetRefCounter());
-  twenty->GetBone(0)->SetLocalMatrix(Translation(0, 0, 2));
+  twenty->GetBone(0)->SetLocalMatrix(TranslationMatrix(0, 0, 2));
   model->CompileSkinMatrixPalette(nullptr);
   EXPECT_TRUE(NearMatrix(GMatrix(IdentityFlag), model->GetSkinMatrixPalette()[0])) << "the local bone";
-  EXPECT_TRUE(NearMatrix(Translation(0, 0, 2), model->GetSkinMatrixPalette()[1]));
-  EXPECT_TRUE(NearMatrix(Translation(0, 0, 2), model->GetSkinMatrixPalette()[20]));
+  EXPECT_TRUE(NearMatrix(TranslationMatrix(0, 0, 2), model->GetSkinMatrixPalette()[1]));
+  EXPECT_TRUE(NearMatrix(TranslationMatrix(0, 0, 2), model->GetSkinMatrixPalette()[20]));
 
-  CGrowableArray<GMatrix> mine(21, Translation(1, 1, 1));
+  CGrowableArray<GMatrix> mine(21, TranslationMatrix(1, 1, 1));
   model->SetSkinMatrixPalette(mine);
   model->SetSkeleton(twenty, false);  // the current skeleton: nothing changes
-  EXPECT_TRUE(NearMatrix(Translation(1, 1, 1), model->GetSkinMatrixPalette()[5]));
+  EXPECT_TRUE(NearMatrix(TranslationMatrix(1, 1, 1), model->GetSkinMatrixPalette()[5]));
   EXPECT_TRUE(model->IsUsingLocalBone());
   model->SetSkeleton(nullptr, false);
   EXPECT_EQ(21u, model->GetSkinMatrixPalette().size()) << "no skeleton keeps the palette's size";
@@ -144,7 +144,7 @@ TEST_F(SkeletonTest, AnimatedLODModelSizesThePaletteForItsLargestLevel) {
 TEST_F(SkeletonTest, WorldSphereFollowsTheRootBone) {
   auto* model = static_cast<CAnimatedModel3d*>(CAnimatedModel3d::Create());
   model->SetLocalBoundingSphere(CBoundingSphere(GVector3(0, 1, 0), 2.0f));
-  model->SetLocalMatrix(Translation(100, 0, 0));
+  model->SetLocalMatrix(TranslationMatrix(100, 0, 0));
   CBoundingSphere sphere(GVector3(0, 0, 0), 0.0f);
   model->ComputeWorldBoundingSphere(sphere, true);
   EXPECT_TRUE(Near(GVector3(100, 1, 0), sphere.GetCenter())) << "without a skeleton: the scene object's";
@@ -154,7 +154,7 @@ TEST_F(SkeletonTest, WorldSphereFollowsTheRootBone) {
   reordered->AddBone(chain->GetBone(1), GMatrix(IdentityFlag));
   reordered->AddBone(chain->GetBone(0), GMatrix(IdentityFlag));
   model->SetSkeleton(reordered, false);
-  chain->GetBone(0)->SetLocalMatrix(Translation(0, 0, 7));
+  chain->GetBone(0)->SetLocalMatrix(TranslationMatrix(0, 0, 7));
   model->ComputeWorldBoundingSphere(sphere, true);
   EXPECT_TRUE(Near(GVector3(100, 1, 7), sphere.GetCenter()));
   model->Release();

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kSystemChannel = static_cast<int32_t>(NetMessageHeader::MSG_SYSTEM_CHANNEL_ID);
 constexpr uint32_t kMaxMessageSize = NetMessageHeader::MSG_MAX_MESSAGE_SIZE;
-constexpr uint32_t kFragmentSize = NetMessageHeader::MSG_FRAGMENT_SIZE;
+constexpr uint32_t kSendFragmentSize = NetMessageHeader::MSG_FRAGMENT_SIZE;
 
 uint32_t ClampPriority(EPacketPriority p) { return p > PRIORITY_LOW ? PRIORITY_LOW : p; }
 
@@ -473,14 +473,14 @@ bool UGNetConnection::MessageSendBytes(const uint8_t* bytes, uint32_t length, ui
   bool ok = true;
   try {
     if (length > NetMessageHeader::MSG_MAX_DEFAULT_PAYLOAD_SIZE) {
-      const uint32_t count = (length + kFragmentSize - 1) / kFragmentSize;
+      const uint32_t count = (length + kSendFragmentSize - 1) / kSendFragmentSize;
       if (count > NetMessage::MAX_FRAGMENTS) return false;
       for (uint32_t i = 0; i < count && ok; ++i) {
-        const uint32_t piece = i + 1 < count ? kFragmentSize : length - i * kFragmentSize;
+        const uint32_t piece = i + 1 < count ? kSendFragmentSize : length - i * kSendFragmentSize;
         NetMessageHeader ph = h;
         ph.m_sequence = static_cast<int32_t>(channelObject->ProduceOutgoingSequenceNumber());
         if (windowed) outstanding.push_back({ph.m_sequence, false});
-        NetMessage m(ph, bytes + i * kFragmentSize, piece, NetMessage::COPY_DUPLICATE);
+        NetMessage m(ph, bytes + i * kSendFragmentSize, piece, NetMessage::COPY_DUPLICATE);
         m.SetFragmentNum(static_cast<uint8_t>(i), static_cast<uint8_t>(count));
         m.SetDiscardable(droppable);
         m.StartTimer();

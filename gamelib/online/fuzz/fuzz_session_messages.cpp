@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "gamelib/net/tests/TestSupport.h"
 #include "gamelib/net/transport/BitStream.h"
 #include "gamelib/net/transport/NetMemoryManager.h"
 #include "gamelib/online/COnlineRaceSession.h"
@@ -41,6 +42,8 @@ struct LobbyPair {
 
   LobbyPair() {
     NET::UGNetAddress::OverrideLocalAddress(0x7F000001u);
+    // The network's time moves with the peers' frames (test::RunPeersUntil).
+    NET::SetNetClockSource(&NET::test::ManualClock::Read);
     SetOnlineTrackNames({"Harbour", "Quarry", "Dunes"});
     host.reset(new test::OnlinePeer(service, 0x1111, "Host"));
     guest.reset(new test::OnlinePeer(service, 0x2222, "Guest"));

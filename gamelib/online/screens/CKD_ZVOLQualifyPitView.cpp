@@ -18,7 +18,7 @@ CKD_ZVOLQualifyPitView::CKD_ZVOLQualifyPitView(CKD_ZFlashFile* movie, ONLINE::On
     : CVOS_ZView(movie),
       m_oChampionship(ManagerOr(manager)),
       m_oQuickRace(ManagerOr(manager)),
-      m_oTable(kRows, 2, 2, 0, true, true, "BTN_your", "BTN_row", "MOV_table"),
+      m_oTable(kRows, 2, 2, 2, true, true, "BTN_your", "BTN_row", "MOV_table"),
       m_oPages(&m_oTable, true, "TXT_page", "TXT_page_of", "BTN_up", "BTN_down") {
   // In its qualifying session the championship's times are the live
   // ranking's.
@@ -29,6 +29,10 @@ CKD_ZVOLQualifyPitView::CKD_ZVOLQualifyPitView(CKD_ZFlashFile* movie, ONLINE::On
   m_oTable.SetTextName(ZTK_QualifyResultsModelBase::kName, "TXT_rname");
   m_oTable.SetImageName(ZTK_QualifyResultsModelBase::kBikeLogo, "IMG_logo_bike");
   m_oTable.SetImageName(ZTK_QualifyResultsModelBase::kTeam, "IMG_team");
+  m_aoTimes[ZTK_QualifyResultsModelBase::kLapTime].Attach(m_oTable, ZTK_QualifyResultsModelBase::kLapTime,
+                                                          "MOV_lap_time", true);
+  m_aoTimes[ZTK_QualifyResultsModelBase::kGap].Attach(m_oTable, ZTK_QualifyResultsModelBase::kGap, "MOV_diff_time",
+                                                      true);
   m_oTable.SetModel(m_poModel);
   AddPlugin(&m_oPages);
   m_oConfirm.Show();

@@ -11,6 +11,7 @@
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/toolkit/ZTK_PagedTable.h"
 #include "gamelib/menus/toolkit/ZTK_Table.h"
+#include "gamelib/menus/toolkit/ZTK_TimeColumn.h"
 #include "gamelib/menus/widgets/CKD_ZOTextButton.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
 #include "gamelib/online/screens/ZTK_QualifyResultsModelBase.h"
@@ -48,6 +49,7 @@ class CKD_ZVOLQualifyPitView : public CVOS_ZView {
   ZTK_QualifyResultsModelBase* m_poModel;
   ZTK_Table m_oTable;
   ZTK_PagedTable m_oPages;
+  ZTK_TimeColumn m_aoTimes[2];
   CKD_ZOGORemainingTime m_oRemainingTime{"MOV_rem_time"};
   CKD_ZOTextButton m_oConfirm{"PCBTN_CONFIRM", "TXT_confirm", "PROCEED", 0};
   CVOS_ZOText m_oNickTitle{"TXT_nick_title", "OL_NICK_TITLE", 0};

@@ -26,7 +26,7 @@ ZVOLBaseEndSessionResults::ZVOLBaseEndSessionResults(CKD_ZFlashFile* movie, ONLI
                                                      int rows)
     : CRXAfterRaceCamera(movie),
       m_poManager(manager ? manager : ONLINE::CKD_OnlineManager::GetInstance()),
-      m_oTable(rows, 4, 1, 0, true, true, "BTN_your", "BTN_row", "MOV_table"),
+      m_oTable(rows, 4, 1, 2, true, true, "BTN_your", "BTN_row", "MOV_table"),
       m_oPages(&m_oTable, true, "TXT_page", "TXT_page_of", "BTN_up", "BTN_down") {
   static const char* const kTexts[4] = {"TXT_pos", "TXT_rider", CKD_ZPlugin::kUnusedName, "TXT_lap"};
   for (int c = 0; c < 4; ++c) m_oTable.SetTextName(c, kTexts[c]);
@@ -46,6 +46,12 @@ ZVOLBaseEndSessionResults::~ZVOLBaseEndSessionResults() {
   if (m_poSessionListened && m_poManager && m_poSessionListened == m_poManager->GetSession())
     m_poSessionListened->RemoveListener(this);
   m_poSessionListened = nullptr;
+}
+
+void ZVOLBaseEndSessionResults::SetTimeColumns(const char* column0, const char* column1) {
+  m_aoTimes[0].Attach(m_oTable, 0, column0, true);
+  m_aoTimes[1].Attach(m_oTable, 1, column1, true);
+  m_oTable.Refresh();
 }
 
 bool ZVOLBaseEndSessionResults::RaiseTransition(const char* name) {

@@ -14,6 +14,7 @@
 #include "gamelib/hud/pages/CRXAfterRaceCamera.h"
 #include "gamelib/menus/toolkit/ZTK_PagedTable.h"
 #include "gamelib/menus/toolkit/ZTK_Table.h"
+#include "gamelib/menus/toolkit/ZTK_TimeColumn.h"
 #include "gamelib/menus/toolkit/ZTK_Timer.h"
 #include "gamelib/menus/widgets/CKD_ZOTextButton.h"
 
@@ -60,10 +61,14 @@ class ZVOLBaseEndSessionResults : public CRXAfterRaceCamera {
  protected:
   bool RaiseTransition(const char* name);
   ONLINE::OnlineManagerBase* Manager() const { return m_poManager; }
+  // The rows' two time displays by instance name, the model's time
+  // columns 0 and 1 (after the table's last Init).
+  void SetTimeColumns(const char* column0, const char* column1);
 
   ONLINE::OnlineManagerBase* m_poManager;
   ZTK_Table m_oTable;
   ZTK_PagedTable m_oPages;
+  ZTK_TimeColumn m_aoTimes[2];
   CKD_ZOTextButton m_oConfirm{"PCBTN_CONFIRM", "TXT_confirm", "LEAVE_RACE", 0};
   CKD_ZOTextButton m_oExtra{"PCBTN_EXTRA1", "TXT_extra1", "EMPTY_STRING", 0};
   ZTK_Timer m_oLeaveTimer{"MOV_ol_Timer"};

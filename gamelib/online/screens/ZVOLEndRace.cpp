@@ -7,6 +7,8 @@
 
 ZVOLEndRace::ZVOLEndRace(CKD_ZFlashFile* movie, ONLINE::OnlineManagerBase* manager)
     : ZVOLBaseEndSessionResults(movie, manager, kRows), m_oResults(m_poManager) {
+  // The total time (the winner) or the gap to it, and the best lap.
+  SetTimeColumns("MOV_diff_time", "MOV_lap_time");
   m_oTable.SetModel(&m_oResults);
   m_oTitle.SetId("PAGE_TITLES", 6);
   // The rows' team icons and the pages' rating and bike pictures.

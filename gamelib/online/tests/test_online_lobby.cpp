@@ -369,8 +369,8 @@ TEST_F(OnlineLobbyTest, TheInstanceSessionIsTheHudsLobbyTimer) {
   m->CreateMatch(data);
   const uint32_t start = pl::TickCount();
   while (!m->GetSession() && pl::TickCount() - start < 10000) {
+    ONLINE::test::NextNetFrame();
     m->Update(1.0f / 60.0f);
-    pl::SleepMs(1);
   }
   ASSERT_NE(m->GetSession(), nullptr);
   EXPECT_EQ(IKD_HudOnlineSession::Current(), m->GetSession());

@@ -63,6 +63,7 @@
 #include "gamelib/online/screens/OnlineViewFactory.h"
 #include "gamelib/online/tests/OnlineTestPeers.h"
 #include "libs/plyxplayer/MwfFormat.h"
+#include "libs/plyxplayer/ZButton.h"
 #include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZDisplayList.h"
@@ -2049,9 +2050,10 @@ struct ShownBox {
   float x0, y0, x1, y1;
   bool Meets(const ShownBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
-void ShownBoxes(CKD_ZPlacedObj* o, bool siblings, std::vector<ShownBox>* out) {
+// (evenHidden: where they stand, shown or not.)
+void ShownBoxes(CKD_ZPlacedObj* o, bool siblings, std::vector<ShownBox>* out, bool evenHidden = false) {
   for (; o; o = siblings ? o->GetNextSibling() : nullptr) {
-    if (!o->IsVisible()) continue;
+    if (!o->IsVisible() && !evenHidden) continue;
     CKD_ZCharacter* c = o->GetCharacter();
     float b[4] = {0, 0, 0, 0};
     bool drawn = false;
@@ -2074,7 +2076,7 @@ void ShownBoxes(CKD_ZPlacedObj* o, bool siblings, std::vector<ShownBox>* out) {
       }
       out->push_back(box);
     }
-    ShownBoxes(o->GetFirstChild(), true, out);
+    ShownBoxes(o->GetFirstChild(), true, out, evenHidden);
   }
 }
 
@@ -2198,6 +2200,210 @@ TEST_F(OnlineGamePages, TheTeamIconsArePicturesThePagesChange) {
         EXPECT_TRUE(picture) << name << " is not a picture";
       }
     }
+    Player().Unload(id);
+    Frame();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
+// A placed object is drawn while it and every clip above it are visible
+// and active.
+bool Drawn(CKD_ZPlacedObj* o) {
+  if (!o) return false;
+  for (; o; o = o->GetParent())
+    if (!o->IsVisible() || !o->IsActive()) return false;
+  return true;
+}
+CKD_ZPlacedObj* ChildNamed(CKD_ZPlacedObj* o, const char* name) {
+  for (CKD_ZPlacedObj* c = o ? o->GetFirstChild() : nullptr; c; c = c->GetNextSibling()) {
+    if (ZEqualNoCase(c->GetName(), name)) return c;
+    if (CKD_ZPlacedObj* found = ChildNamed(c, name)) return found;
+  }
+  return nullptr;
+}
+// The texts a clip draws, in their order, as one string.
+std::string Reads(CKD_ZPlacedObj* clip) {
+  std::string line;
+  for (CKD_ZPlacedObj* c = clip ? clip->GetFirstChild() : nullptr; c; c = c->GetNextSibling()) {
+    if (!Drawn(c) || !c->GetCharacter() || c->GetCharacter()->GetType() != kCharEditText) continue;
+    if (const char16_t* text = static_cast<CKD_ZEditText*>(c->GetCharacter())->StringOf(c))
+      for (const char16_t* t = text; *t; ++t) line += static_cast<char>(*t < 128 ? *t : '?');
+  }
+  return line;
+}
+// What row clip r of a table shows in its time display named name ("" when
+// it draws none).
+std::string RowTime(ZTK_Table& table, int r, const char* name) {
+  ZTK_TableRow* row = table.GetRow(r);
+  CKD_ZPlacedObj* clip = row ? ChildNamed(row->Current().GetPlacedObj(), name) : nullptr;
+  return Drawn(clip) ? Reads(clip) : "";
+}
+
+// The online results as a player reads them: each row's times stand in
+// the row (the winner's time and the others' gaps, the best laps; the
+// qualifying's lap times and gaps), a time the row has not got reads as
+// dashes.
+TEST_F(OnlineGamePages, TheResultPagesShowEachRowsTimes) {
+  g_pagesManager = m_peer->manager.get();
+  // The game's own texts (the minute bar, the point, the signs, the dashes).
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  ASSERT_TRUE(m_peer->manager->LoginMatchMaker());
+  ONLINE::MatchData m;
+  m.m_uMatchType = 1;
+  m.m_iPublicSlots = 4;
+  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
+  m_peer->manager->CreateMatch(m);
+  ASSERT_TRUE(RunPeersUntil({m_peer.get()},
+                            [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  const uint64_t me = m_peer->Session()->GetLocalPlayerId();
+  auto open = [&](const char* name, ZViewFactory factory) -> CKD_ZView* {
+    const int id = Player().Load(name, 0, factory, 0, 0);
+    if (!id) return nullptr;
+    Frame();
+    Frame();
+    return Player().GetFlashFile(id)->GetView();
+  };
+  auto close = [&] {
+    Player().UnloadAll();
+    Frame();
+  };
+
+  for (const char* name : {"Menu\\race_result_mp_qr.mwf", "Menu\\race_result_mp_team_qr.mwf"}) {
+    SCOPED_TRACE(name);
+    auto* page = dynamic_cast<ZVOLEndRace*>(open(name, &MakeWithPeer<ZVOLEndRace>));
+    ASSERT_NE(page, nullptr);
+    // The local rider won; a rider 1.5 s behind; one a lap down.
+    page->Results().SetStandings(
+        {Standing(me, 2, 95.5f, 46.25f), Standing(0x7777, 2, 97.0f, 47.0f), Standing(0x8888, 1, 0.0f, 50.0f)});
+    Frame();
+    const struct {
+      int row;
+      const char* total;
+      const char* best;
+    } rows[] = {{0, "01'35.500", "00'46.250"}, {1, "+00'01.500", "00'47.000"}, {2, "--'--.--", "00'50.000"}};
+    for (const auto& r : rows) {
+      EXPECT_EQ(RowTime(page->Table(), r.row, "MOV_diff_time"), r.total) << "row " << r.row;
+      EXPECT_EQ(RowTime(page->Table(), r.row, "MOV_lap_time"), r.best) << "row " << r.row;
+    }
+    EXPECT_EQ(RowTime(page->Table(), 3, "MOV_diff_time"), "") << "no fourth rider";
+    close();
+  }
+
+  // The qualifying: the championship's round, the local rider's lap.
+  m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+  CDB_OLPlayer player;
+  std::u16string(u"Rider").copy(player.m_acName, CDB_OLPlayer::kNameChars - 1);
+  player.m_auIds[0] = static_cast<uint32_t>(me);
+  player.m_auIds[1] = static_cast<uint32_t>(me >> 32);
+  player.m_bLocal = true;
+  CDB_OLRankingItem entry;
+  entry.m_pPlayerResult = &player;
+  entry.m_fBestLap = 81.25f;
+  CDB_OLChampionship* champ = m_db->m_poOLChampionship;
+  champ->SetRaceCount(2, true);
+  champ->m_iRaceIndex = 0;
+  champ->AddResults(0, CDB_OLChampionship::kSessionQualifying, &entry, 1);
+  champ->m_iSessionKind = CDB_OLChampionship::kSessionRace;  // the pit page shows the round's times
+  for (const char* name : {"Menu\\race_result_mp_qual.mwf", "Menu\\race_result_mp_team.mwf"}) {
+    SCOPED_TRACE(name);
+    auto* page = dynamic_cast<ZVOLEndQualify*>(open(name, &MakeWithPeer<ZVOLEndQualify>));
+    ASSERT_NE(page, nullptr);
+    page->RefreshResults();
+    Frame();
+    EXPECT_EQ(RowTime(page->Table(), 0, "MOV_lap_time"), "01'21.250");
+    EXPECT_EQ(RowTime(page->Table(), 0, "MOV_diff_time"), "--'--.--") << "the first has no gap";
+    close();
+  }
+  for (const char* name : {"Menu\\mp_stats_session_result.mwf", "Menu\\mp_stats_session_team_result.mwf"}) {
+    SCOPED_TRACE(name);
+    auto* page = dynamic_cast<CKD_ZVOLQualifyPitView*>(open(name, &MakeWithPeer<CKD_ZVOLQualifyPitView>));
+    ASSERT_NE(page, nullptr);
+    page->Model().NotifyChanged();
+    Frame();
+    EXPECT_EQ(RowTime(page->Table(), 0, "MOV_lap_time"), "01'21.250");
+    close();
+  }
+  g_pagesManager = nullptr;
+}
+
+// The page count of every paged online table reads "page / pages" on one
+// line between its arrows, so a single page never shows as two stray
+// numbers.
+TEST_F(OnlineGamePages, ThePageCountReadsAsOneLineBetweenTheArrows) {
+  g_pagesManager = m_peer->manager.get();
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  const struct {
+    const char* movie;
+    ZViewFactory factory;
+  } cases[] = {
+      {"Menu\\mp_wroom_std.mwf", &MakeWithPeer<CKD_ZVOLLobbyStd>},
+      {"Menu\\mp_teamchamp_lobby.mwf", &MakeWithPeer<CKD_ZVOLLobbyBase>},
+      {"Menu\\mp_lobby_room_list.mwf", &MakeWithPeer<CKD_ZVOLSearchResult>},
+      {"Menu\\mp_leaderboard_elo.mwf", &MakeWithPeer<ZVOLStatisticsEloView>},
+      {"Menu\\mp_stats_champ_result.mwf", &MakeWithPeer<ZVOLChampResults>},
+      {"Menu\\mp_stats_champ_team_result.mwf", &MakeWithPeer<ZVOLChampResultAfterRace>},
+      {"Menu\\race_result_mp_qr.mwf", &MakeWithPeer<ZVOLEndRace>},
+      {"Menu\\race_result_mp_team_qr.mwf", &MakeWithPeer<ZVOLEndRace>},
+      {"Menu\\race_result_mp_qual.mwf", &MakeWithPeer<ZVOLEndQualify>},
+      {"Menu\\race_result_mp_team.mwf", &MakeWithPeer<ZVOLEndQualify>},
+      {"Menu\\mp_stats_session_result.mwf", &MakeWithPeer<CKD_ZVOLQualifyPitView>},
+      {"Menu\\mp_stats_session_team_result.mwf", &MakeWithPeer<CKD_ZVOLQualifyPitView>},
+  };
+  // Where a text stands; where an arrow stands, shown or not (it hides on
+  // one page): the shapes of its button's looks where the button is placed.
+  auto box = [](CKD_ZPlacedObj* o) {
+    std::vector<ShownBox> boxes;
+    ShownBoxes(o, false, &boxes, true);
+    return boxes.size() == 1 ? boxes[0] : ShownBox{0, 0, 0, 0};
+  };
+  auto arrow = [](CKD_ZFlashFile* movie, CKD_ZPlacedObj* o) {
+    ShownBox all{1e9f, 1e9f, -1e9f, -1e9f};
+    CKD_ZCharacter* c = o ? o->GetCharacter() : nullptr;
+    if (!c || c->GetType() != kCharButton) return ShownBox{0, 0, 0, 0};
+    o->UpdateWorldMatrix();
+    const ORV::GMatrix& m = o->GetWorldMatrix();
+    for (const SKD_ZButtonRecord& r : static_cast<CKD_ZButton*>(c)->GetRecords()) {
+      CKD_ZCharacter* look = movie->GetCharacterMng()->FindCharacter(r.character);
+      if (!look || look->GetType() != kCharShape) continue;
+      const float* b = static_cast<CKD_ZShape*>(look)->GetBounds();
+      all = {std::min(all.x0, b[0] + m.m[3][0]), std::min(all.y0, b[1] + m.m[3][1]),
+             std::max(all.x1, b[2] + m.m[3][0]), std::max(all.y1, b[3] + m.m[3][1])};
+    }
+    return all;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.movie);
+    const int id = Player().Load(c.movie, 0, c.factory, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    Frame();
+    CKD_ZDisplayList* list = Player().GetFlashFile(id)->GetDisplayList();
+    CKD_ZPlacedObj* page = list->FindByName("TXT_page");
+    CKD_ZPlacedObj* count = list->FindByName("TXT_page_of");
+    ASSERT_TRUE(page && count);
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    const ShownBox p = box(page), n = box(count), up = arrow(movie, list->FindByName("BTN_up")),
+                   down = arrow(movie, list->FindByName("BTN_down"));
+    ASSERT_LT(p.x0, p.x1);
+    ASSERT_LT(n.x0, n.x1);
+    // The texts drawn on the count's line from the page to the count.
+    std::string line;
+    for (CKD_ZPlacedObj* o = page->GetParent() ? page->GetParent()->GetFirstChild() : list->GetUpdateRoot(); o;
+         o = o->GetNextSibling()) {
+      const ShownBox b = box(o);
+      if (b.x1 <= b.x0 || b.y0 >= p.y1 || b.y1 <= p.y0 || b.x0 < p.x0 || b.x1 > n.x1) continue;
+      if (o == page || o == count || !o->GetCharacter() || o->GetCharacter()->GetType() != kCharEditText) continue;
+      const char16_t* text = static_cast<CKD_ZEditText*>(o->GetCharacter())->StringOf(o);
+      if (text && text == std::u16string(u"/") && b.x0 >= p.x1 - 1 && b.x1 <= n.x0 + 1) line += "/";
+    }
+    EXPECT_EQ(line, "/") << "the page, a slash and the count side by side";
+    EXPECT_TRUE(n.y0 < p.y1 && p.y0 < n.y1) << "the count at " << n.y0 << ", the page at " << p.y0;
+    // Between the arrows, within their column.
+    EXPECT_TRUE(p.y0 >= up.y1 && p.y1 <= down.y0) << p.y0 << " between " << up.y1 << " and " << down.y0;
+    EXPECT_TRUE(p.x0 >= up.x0 - 10 && n.x1 <= up.x1 + 10) << p.x0 << " to " << n.x1 << " by " << up.x0;
     Player().Unload(id);
     Frame();
     Frame();

@@ -25,6 +25,7 @@
 #include "gamelib/race/CRace.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
+#include "gamelib/renderlib/CKD_Bloom.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/rider/CKD_RiderComponent.h"
@@ -467,6 +468,32 @@ TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {
   EXPECT_TRUE(inGame.m_MotionBlurConfig.m_bActive);
   EXPECT_TRUE(m_views->GetFallCamera()->GetAfterEffects(0).m_DOFConfig.m_bActive);
   EXPECT_FALSE(m_views->GetOrbitCamera()->GetAfterEffects(0).m_MotionBlurConfig.m_bActive);
+  // The script names the bloom's switch and start alone: every other key
+  // glows as the render pipeline would by itself. A blur step of 1 (in
+  // texture coordinates) spread the glow across the whole picture, where a
+  // bright rider at the screen's edge drew a light band into the sky, and a
+  // strength or desaturation tuned against it whitened the bikes.
+  RenderLib::CKD_Bloom::SKD_Params pipeline;
+  pipeline.SetDefaults();
+  const cameralib::SKD_BloomParams& bloom = inGame.m_BloomConfig;
+  EXPECT_TRUE(bloom.m_bBloomEnable);
+  EXPECT_FLOAT_EQ(bloom.m_BloomStart, 0.75f);
+  const struct {
+    const char* key;
+    float bundle, own;
+  } keys[] = {{"BloomExp", bloom.m_BloomExp, pipeline.m_BloomExp},
+              {"BloomDesat", bloom.m_BloomDesat, pipeline.m_BloomDesat},
+              {"BlurSize", bloom.m_BlurSize, pipeline.m_BlurSize},
+              {"BlurStrength", bloom.m_BlurStrength, pipeline.m_BlurStrength},
+              {"BloomUserSourceMultiplier", bloom.m_fUserSourceMultiplier, pipeline.m_fUserSourceMultiplier},
+              {"CLUTLuminosity", bloom.m_fCLUTLuminosity, pipeline.m_fCLUTLuminosity},
+              {"CLUTContrast", bloom.m_fCLUTContrast, pipeline.m_fCLUTContrast},
+              {"CLUTGammaLight", bloom.m_fCLUTGammaLight, pipeline.m_fCLUTGammaLight},
+              {"CLUTGammaNoLight", bloom.m_fCLUTGammaNoLight, pipeline.m_fCLUTGammaNoLight},
+              {"CLUTDesat", bloom.m_fCLUTDesat, pipeline.m_fCLUTDesat}};
+  for (const auto& k : keys) EXPECT_FLOAT_EQ(k.bundle, k.own) << k.key;
+  EXPECT_EQ(bloom.m_bCLUTEnable != 0, pipeline.m_bCLUTEnable);
+  EXPECT_EQ(bloom.m_bUserSourceEnabled != 0, pipeline.m_bUserSourceEnabled);
   // TV cameras: their own defaults, under the track's default.
   CKD_Camera* tv = m_views->GetTvSet()->GetChild(0);
   EXPECT_FLOAT_EQ(tv->GetAfterEffects(CKD_RaceViewManger::CONTEXT_TV).m_FogConfig.m_fDensity, 0.0006f);
@@ -499,6 +526,7 @@ TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
   EXPECT_TRUE(pit.m_DOFConfig.m_bActive);
   EXPECT_FLOAT_EQ(pit.m_DOFConfig.m_fDefaultZFocus, 3.0f);
   EXPECT_TRUE(pit.m_BloomConfig.m_bBloomEnable);  // from the default it inherits
+  EXPECT_LT(pit.m_BloomConfig.m_BlurSize, 0.05f) << "a few glow texels, not the whole picture";
   EXPECT_TRUE(box.GetCamera(CKD_BoxCameraMng::SCENE_PODIUM)->GetAfterEffects(0).m_FlareConfig.m_bGlowActive);
   struct Graph {
     const char* camera;

@@ -250,8 +250,8 @@ CKD_MenuScript::CKD_MenuScript(CKD_ZPlayer* player, std::vector<SStep> steps)
 CKD_MenuScript::~CKD_MenuScript() {
   ORV::SetReportHandler(m_pfnPreviousReport);
   if (CKD_Z2dManager* world = m_poPlayer ? m_poPlayer->Get2dWorld() : nullptr) world->SetAfterDrawHook(nullptr, nullptr);
-  for (const auto& key : m_oReleases) pl::gfx::PushInputKey(key.first.c_str(), false);
-  for (const auto& key : m_oHeld) pl::gfx::PushInputKey(key.first.c_str(), false);
+  for (const auto& held : m_oReleases) pl::gfx::PushInputKey(held.key.c_str(), false);
+  for (const auto& held : m_oHeld) pl::gfx::PushInputKey(held.key.c_str(), false);
 }
 
 CKD_ZFlashFile* CKD_MenuScript::FindInputPage(const std::string& page) const {
@@ -365,13 +365,15 @@ void CKD_MenuScript::AfterDraw(void* user, ORV::CRenderDevice* device) {
 }
 
 bool CKD_MenuScript::Frame() {
+  const int64_t now = pl::PerfCounter();
   for (auto* keys : {&m_oReleases, &m_oHeld})
     for (auto it = keys->begin(); it != keys->end();) {
-      if (--it->second > 0) {
+      if (it->frames > 0) --it->frames;
+      if (it->frames > 0 || now < it->until) {
         ++it;
         continue;
       }
-      pl::gfx::PushInputKey(it->first.c_str(), false);
+      pl::gfx::PushInputKey(it->key.c_str(), false);
       it = keys->erase(it);
     }
   // A step waits for the keys of the last one to be let go.
@@ -421,7 +423,8 @@ bool CKD_MenuScript::Frame() {
   switch (step.kind) {
     case kKey:
       if (pl::gfx::PushInputKey(step.argument.c_str(), true)) {
-        m_oReleases.emplace_back(step.argument, kKeyHoldFrames);
+        m_oReleases.push_back({step.argument, kKeyHoldFrames,
+                               pl::PerfCounter() + static_cast<int64_t>(kKeyTapSeconds * static_cast<double>(pl::PerfFrequency()))});
         SayScript("key", step.argument + " on " + step.page);
       } else {
         SayScript("cannot press", step.argument);
@@ -429,7 +432,7 @@ bool CKD_MenuScript::Frame() {
       return false;
     case kHold:
       if (pl::gfx::PushInputKey(step.argument.c_str(), true)) {
-        m_oHeld.emplace_back(step.argument, step.holdFrames);
+        m_oHeld.push_back({step.argument, step.holdFrames, 0});
         SayScript("hold", step.argument + " for " + std::to_string(step.holdFrames) + " frames on " + step.page);
       } else {
         SayScript("cannot press", step.argument);

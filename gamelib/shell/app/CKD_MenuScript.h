@@ -91,11 +91,14 @@ class CKD_MenuScript {
   static constexpr const char* kFilePrefix = "file:";
   // The name of the state the game flow rests in ("" for none).
   using StateSource = std::string (*)(void* user);
-  // A pressed key is let go at the end of the next frame: the input poll
-  // in between sees it down once and the menus take one press. Held any
-  // longer, a slow frame lets the menus' key repeat fire and the second
-  // press lands on the page the first one opened.
+  // A pressed key is let go at the end of the next frame, and no sooner
+  // than a person's quickest tap after it went down: the input poll in
+  // between sees it down and the menus take one press, and a page that
+  // reads keys only on its movie's steps (30 a second), not every frame,
+  // sees it too. Held any longer, a slow frame lets the menus' key repeat
+  // fire and the second press lands on the page the first one opened.
   static constexpr int kKeyHoldFrames = 1;
+  static constexpr double kKeyTapSeconds = 0.04;
   struct SStep {
     std::string page;
     int frames = 0;
@@ -180,10 +183,16 @@ class CKD_MenuScript {
   int64_t m_iScriptStart = 0;
   bool m_bGaveUp = false;
   int m_iFrameLimit = 0;
-  // Keys held down and the frames left before they are let go.
-  std::vector<std::pair<std::string, int>> m_oReleases;
+  // A key held down: the frames left and the time (performance-counter
+  // ticks) before it is let go.
+  struct SHeldKey {
+    std::string key;
+    int frames = 0;
+    int64_t until = 0;
+  };
+  std::vector<SHeldKey> m_oReleases;
   // Keys of hold steps: the steps after them do not wait for their release.
-  std::vector<std::pair<std::string, int>> m_oHeld;
+  std::vector<SHeldKey> m_oHeld;
   std::string m_strPngFile;
   std::atomic<bool> m_bPngPending{false};
   // Frames the menus drew (render side) and the count the last step saw: a

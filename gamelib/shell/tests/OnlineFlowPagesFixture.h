@@ -359,6 +359,7 @@ class OnlinePagesWalk : public GraphWalk {
   // transitions judged and raised to the flow), the online managers, the
   // engine's synchronisation point and the flow.
   void Pump() {
+    ONLINE::test::NextNetFrame();
     m_poPlayer->Frame(1.0f / 30.0f);
     m_poPlayer->PostFrame();
     m_poPlayer->GetThreadSync()->SynchronizeMT();
@@ -368,13 +369,12 @@ class OnlinePagesWalk : public GraphWalk {
     for (auto& peer : crowd) peer->manager->Update(1.0f / 60.0f);
     Frame();
   }
-  // Frames until the condition holds; false after ten seconds.
+  // Frames until the condition holds; false after thirty seconds.
   bool PumpUntil(const std::function<bool()>& done) {
     const uint32_t start = pl::TickCount();
     while (pl::TickCount() - start < 30000) {
       Pump();
       if (done()) return true;
-      pl::SleepMs(1);
     }
     return false;
   }
@@ -571,6 +571,8 @@ class OnlinePagesWalk : public GraphWalk {
   ORV::CPCFileSystem m_oFileSystem;
   bool m_bOwnsFileSystem = false;
   bool m_bOwnsPool = false;
+  // The network's time moves a 60th of a second with each frame (Pump).
+  NET::test::ScopedManualClock m_oNetClock;
   CDB_QRBDatabase* m_poDatabase = nullptr;
   // Declared before the player, which reads them until it goes.
   plyxtest::FakeMenuInput m_oPads;

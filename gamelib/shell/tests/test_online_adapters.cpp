@@ -65,13 +65,16 @@ class OnlineAdapters : public ::testing::Test {
   bool Run(const std::function<bool()>& done) {
     const uint32_t start = pl::TickCount();
     while (pl::TickCount() - start < 10000) {
+      ONLINE::test::NextNetFrame();
       adapter->Update(1.0f / 60.0f);
       guest->manager->Update(1.0f / 60.0f);
       if (done()) return true;
-      pl::SleepMs(1);
     }
     return false;
   }
+
+  // The network's time moves a 60th of a second with each frame (Run).
+  NET::test::ScopedManualClock netClock;
 
   NET::test::FakeService service;
   std::unique_ptr<OnlinePeer> host, guest;

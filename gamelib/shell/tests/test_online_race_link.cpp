@@ -67,14 +67,16 @@ class OnlineRaceLink : public ::testing::Test {
   bool Run(const std::function<bool()>& done) {
     const uint32_t start = pl::TickCount();
     while (pl::TickCount() - start < 10000) {
+      ONLINE::test::NextNetFrame();
       host->Update(1.0f / 60.0f);
       for (OnlinePeer* p : {guest.get(), watcher.get()})
         if (p) p->manager->Update(1.0f / 60.0f);
       if (done()) return true;
-      pl::SleepMs(1);
     }
     return false;
   }
+  // The network's time moves a 60th of a second with each frame (Run).
+  NET::test::ScopedManualClock netClock;
   // The host's quick race; the guest finds and joins it; both get ready
   // and the host starts.
   void StartMatch() {

@@ -17,7 +17,7 @@
 
 namespace {
 
-class RecordingRamDrive : public IKD_RamDrive {
+class SongRamDrive : public IKD_RamDrive {
  public:
   bool Exists() override { return true; }
   void DropCategory(int32_t) override {}
@@ -69,7 +69,7 @@ TEST_F(AppMenuSounds, TheApplicationInstallsTheMenuSoundsWhileItsAudioRuns) {
 }
 
 TEST_F(SoundAdapter, PreloadedSongsAreHeldOnlyWhenTheRamDriveTookThem) {
-  RecordingRamDrive ram;
+  SongRamDrive ram;
   Shell::SNeighbours n{};
   n.ramDrive = &ram;
   Shell::CScopedNeighbours scope(n);

@@ -1,6 +1,7 @@
 // Sprite timelines and the display-list records.
 #include <gtest/gtest.h>
 
+#include "libs/plyxplayer/MwfButtonWriter.h"
 #include "libs/plyxplayer/MwfFormat.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZCharacter.h"
@@ -167,6 +168,35 @@ TEST_F(Sprites, TimelinesLoopOneFrameEachAndOneFrameSpritesStop) {
   // However long the update, one frame at most.
   three->GetCharacter()->Update(three, 0.5f);
   EXPECT_EQ(three->GetSpriteState()->frameCounter, 2);
+}
+
+// A sprite that a button's look shows plays its timeline as a placed one
+// does: its first frame places its children (a table row's time display
+// is such a sprite).
+TEST_F(Sprites, ASpriteInAButtonsLookPlacesItsChildren) {
+  CMwfTimelineWriter inner;
+  inner.PlaceObject2(PlaceNew(1, 3));
+  inner.ShowFrame();
+  SMwfButtonRecord look;
+  look.flags = 0x0F;  // every state and the hit test
+  look.character = 2;
+  look.depth = 1;
+  CMwfTimelineWriter t;
+  t.DefineSprite(3, EmptySprite(1));
+  t.DefineSprite(2, inner);
+  t.Raw(kTagDefineButton2, CMwfButtonWriter::DefineButton2(10, {look}, {}));
+  t.PlaceObject2(PlaceNew(1, 10));
+  for (int i = 0; i < 3; ++i) t.ShowFrame();
+  CKD_ZFlashFile& movie = Open(t);
+  movie.Frame(0);
+  movie.Frame(1.0f / 30.0f);
+  CKD_ZPlacedObj* button = Top();
+  ASSERT_NE(button, nullptr);
+  CKD_ZPlacedObj* sprite = button->GetFirstChild();
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->GetCharacterId(), 2);
+  ASSERT_NE(sprite->GetFirstChild(), nullptr) << "the look's sprite placed nothing";
+  EXPECT_EQ(sprite->GetFirstChild()->GetCharacterId(), 3);
 }
 
 TEST_F(Sprites, SpriteGoToRewindsItsChildren) {

@@ -858,22 +858,25 @@ Result EffectImpl::Build(FxFile file, const FxMacro* macros, std::string* error)
     }
     defines += "#define " + name + " " + value + "\n";
   }
-  std::vector<std::string> ids;
-  std::set<std::string> stageIds[2], allIds;
+  std::vector<std::string_view> ids;
+  std::set<std::string, std::less<>> stageIds[2], allIds;
+  auto add = [](std::set<std::string, std::less<>>& set, std::string_view id) {
+    if (set.find(id) == set.end()) set.emplace(id);
+  };
   for (const FxCodeBlock& b : file_.code) {
     GlslIdentifiers(b.text, &ids);
-    for (const auto& id : ids) {
-      allIds.insert(id);
-      if (b.stage != FxStage::Pixel) stageIds[0].insert(id);
-      if (b.stage != FxStage::Vertex) stageIds[1].insert(id);
+    for (std::string_view id : ids) {
+      add(allIds, id);
+      if (b.stage != FxStage::Pixel) add(stageIds[0], id);
+      if (b.stage != FxStage::Vertex) add(stageIds[1], id);
     }
   }
   // Macro definitions may name parameters too.
   GlslIdentifiers(defines, &ids);
-  for (const auto& id : ids) {
-    allIds.insert(id);
-    stageIds[0].insert(id);
-    stageIds[1].insert(id);
+  for (std::string_view id : ids) {
+    add(allIds, id);
+    add(stageIds[0], id);
+    add(stageIds[1], id);
   }
   std::string source[2];
   for (int s = 0; s < 2; ++s) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,9 +98,10 @@ struct FxFile {
 // stage.
 bool ParseEffectFile(const char* data, size_t size, FxFile* out, std::string* error);
 
-// The identifiers of a GLSL text (comments and preprocessor lines skipped).
-void GlslIdentifiers(const std::string& text, std::vector<std::string>* out);
-// Whether the GLSL text defines `void <entry>(`.
-bool GlslDefinesEntry(const std::string& text, const std::string& entry);
+// The identifiers of a GLSL text (comments and preprocessor lines skipped),
+// each a view into the text.
+void GlslIdentifiers(const std::string& text, std::vector<std::string_view>* out);
+// The names of the functions the GLSL text defines (`void <name>(`).
+std::set<std::string> GlslFunctions(const std::string& text);
 
 }  // namespace pl::gfx::detail

@@ -838,7 +838,7 @@ class Parser {
     }
     if (!Expect("{")) return false;
     if (!lex_.RawBlock(&block.text, &block.line)) return false;
-    std::vector<std::string> ids;
+    std::vector<std::string_view> ids;
     GlslIdentifiers(block.text, &ids);
     for (const auto& id : ids)
       if (id == "uniform")
@@ -872,12 +872,13 @@ class Parser {
       if (b.stage != FxStage::Pixel) vertexCode += b.text + "\n";
       if (b.stage != FxStage::Vertex) pixelCode += b.text + "\n";
     }
+    const std::set<std::string> vertexEntries = GlslFunctions(vertexCode), pixelEntries = GlslFunctions(pixelCode);
     for (const auto& t : out_->techniques)
       for (const auto& p : t.passes) {
         at.line = p.line;
-        if (!p.vertexShader.empty() && !GlslDefinesEntry(vertexCode, p.vertexShader))
+        if (!p.vertexShader.empty() && !vertexEntries.count(p.vertexShader))
           return Fail(at, "vertex entry point '" + p.vertexShader + "' is not defined");
-        if (!p.pixelShader.empty() && !GlslDefinesEntry(pixelCode, p.pixelShader))
+        if (!p.pixelShader.empty() && !pixelEntries.count(p.pixelShader))
           return Fail(at, "pixel entry point '" + p.pixelShader + "' is not defined");
       }
     return true;
@@ -889,8 +890,10 @@ class Parser {
 
 }  // namespace
 
-void GlslIdentifiers(const std::string& text, std::vector<std::string>* out) {
+void GlslIdentifiers(const std::string& text, std::vector<std::string_view>* out) {
   out->clear();
+  out->reserve(text.size() / 4 + 16);
+  const std::string_view all(text);
   size_t i = 0, n = text.size();
   while (i < n) {
     char c = text[i];
@@ -906,7 +909,7 @@ void GlslIdentifiers(const std::string& text, std::vector<std::string>* out) {
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       size_t s = i;
       while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
-      out->push_back(text.substr(s, i - s));
+      out->push_back(all.substr(s, i - s));
       continue;
     }
     if (std::isspace(static_cast<unsigned char>(c))) {
@@ -917,17 +920,18 @@ void GlslIdentifiers(const std::string& text, std::vector<std::string>* out) {
       while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
       continue;
     }
-    out->push_back(std::string(1, c));
+    out->push_back(all.substr(i, 1));
     ++i;
   }
 }
 
-bool GlslDefinesEntry(const std::string& text, const std::string& entry) {
-  std::vector<std::string> t;
+std::set<std::string> GlslFunctions(const std::string& text) {
+  std::vector<std::string_view> t;
   GlslIdentifiers(text, &t);
+  std::set<std::string> names;
   for (size_t i = 0; i + 2 < t.size(); ++i)
-    if (t[i] == "void" && t[i + 1] == entry && t[i + 2] == "(") return true;
-  return false;
+    if (t[i] == "void" && t[i + 2] == "(") names.emplace(t[i + 1]);
+  return names;
 }
 
 bool ParseEffectFile(const char* data, size_t size, FxFile* out, std::string* error) {

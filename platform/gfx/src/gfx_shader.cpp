@@ -3,6 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "device_core.h"
 
@@ -34,14 +38,16 @@ bool GetU32(const uint8_t* p, size_t size, size_t* pos, uint32_t* v) {
   return true;
 }
 
-// ---- a small GLSL tokenizer: identifiers, numbers and single characters
+// ---- a small GLSL tokenizer: identifiers, numbers and single characters,
+// each a view into the source
 struct Token {
   enum Kind { Ident, Number, Punct } kind;
-  std::string text;
+  std::string_view text;
 };
 
 std::vector<Token> Tokenize(const std::string& src) {
   std::vector<Token> out;
+  out.reserve(src.size() / 4 + 16);
   size_t i = 0, n = src.size();
   bool lineStart = true;
   while (i < n) {
@@ -75,7 +81,7 @@ std::vector<Token> Tokenize(const std::string& src) {
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       size_t s = i;
       while (i < n && (std::isalnum(static_cast<unsigned char>(src[i])) || src[i] == '_')) ++i;
-      out.push_back({Token::Ident, src.substr(s, i - s)});
+      out.push_back({Token::Ident, std::string_view(src).substr(s, i - s)});
       continue;
     }
     if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(src[i + 1])))) {
@@ -83,10 +89,10 @@ std::vector<Token> Tokenize(const std::string& src) {
       while (i < n && (std::isalnum(static_cast<unsigned char>(src[i])) || src[i] == '.' ||
                        ((src[i] == '+' || src[i] == '-') && (src[i - 1] == 'e' || src[i - 1] == 'E'))))
         ++i;
-      out.push_back({Token::Number, src.substr(s, i - s)});
+      out.push_back({Token::Number, std::string_view(src).substr(s, i - s)});
       continue;
     }
-    out.push_back({Token::Punct, std::string(1, c)});
+    out.push_back({Token::Punct, std::string_view(src).substr(i, 1)});
     ++i;
   }
   return out;
@@ -120,13 +126,13 @@ constexpr TypeInfo kTypes[] = {
     {"sampler3D", ConstantType::Sampler3D, RegisterSet::Sampler, 1, 1},
 };
 
-const TypeInfo* FindType(const std::string& name) {
+const TypeInfo* FindType(std::string_view name) {
   for (const auto& t : kTypes)
     if (name == t.name) return &t;
   return nullptr;
 }
 
-bool IsQualifier(const std::string& s) {
+bool IsQualifier(std::string_view s) {
   return s == "lowp" || s == "mediump" || s == "highp" || s == "flat" || s == "smooth";
 }
 
@@ -158,11 +164,8 @@ void FillDefaults(UniformInfo* u, const std::vector<float>& nums, bool construct
     }
 }
 
-}  // namespace
-
-bool ParseUniforms(const std::string& source, std::vector<UniformInfo>* out, std::string* error) {
+bool ReadUniforms(const std::vector<Token>& t, std::vector<UniformInfo>* out, std::string* error) {
   out->clear();
-  std::vector<Token> t = Tokenize(source);
   uint32_t nextRegister = 0, nextSampler = 0;
   int depth = 0;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -186,7 +189,7 @@ bool ParseUniforms(const std::string& source, std::vector<UniformInfo>* out, std
     if (j >= t.size()) break;
     const TypeInfo* type = FindType(t[j].text);
     if (!type) {
-      if (error) *error = "unsupported uniform type '" + t[j].text + "'";
+      if (error) *error = "unsupported uniform type '" + std::string(t[j].text) + "'";
       return false;
     }
     ++j;
@@ -208,7 +211,7 @@ bool ParseUniforms(const std::string& source, std::vector<UniformInfo>* out, std
           if (error) *error = "array size of '" + u.name + "' must be a number";
           return false;
         }
-        long n = std::strtol(t[j + 1].text.c_str(), nullptr, 10);
+        long n = std::strtol(std::string(t[j + 1].text).c_str(), nullptr, 10);
         if (n <= 0 || n > 256) {
           if (error) *error = "bad array size of '" + u.name + "'";
           return false;
@@ -225,7 +228,7 @@ bool ParseUniforms(const std::string& source, std::vector<UniformInfo>* out, std
         while (j < t.size() && !(paren == 0 && (t[j].text == ";" || t[j].text == ","))) {
           if (t[j].text == "(") ++paren;
           if (t[j].text == ")") --paren;
-          if (t[j].kind == Token::Number) nums.push_back(std::strtof(t[j].text.c_str(), nullptr));
+          if (t[j].kind == Token::Number) nums.push_back(std::strtof(std::string(t[j].text).c_str(), nullptr));
           if (t[j].text == "true") nums.push_back(1.0f);
           if (t[j].text == "false") nums.push_back(0.0f);
           ++j;
@@ -255,6 +258,63 @@ bool ParseUniforms(const std::string& source, std::vector<UniformInfo>* out, std
     if (error) *error = "too many constants";
     return false;
   }
+  return true;
+}
+
+// What a shader source declares: its uniforms (or why they cannot be read)
+// and the functions it defines.
+struct SourceFacts {
+  bool ok = false;
+  std::string error;
+  std::vector<UniformInfo> uniforms;
+  std::vector<std::string> functions;  // the names of "void name("
+};
+
+SourceFacts ReadSource(const std::string& source) {
+  SourceFacts facts;
+  std::vector<Token> t = Tokenize(source);
+  for (size_t i = 0; i + 2 < t.size(); ++i)
+    if (t[i].text == "void" && t[i + 1].kind == Token::Ident && t[i + 2].text == "(")
+      facts.functions.emplace_back(t[i + 1].text);
+  facts.ok = ReadUniforms(t, &facts.uniforms, &facts.error);
+  return facts;
+}
+
+// A source is read once per process: an effect compiles one source for each
+// of its passes' entry points, each shader made from the code reads it again,
+// and every material that loads its effect afresh compiles the same sources
+// anew. The sources read are kept up to a budget of their size, then
+// forgotten all at once.
+std::shared_ptr<const SourceFacts> FactsOf(const std::string& source) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, std::shared_ptr<const SourceFacts>> known;
+  static size_t knownBytes = 0;
+  constexpr size_t kBudget = 8u << 20;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = known.find(source);
+    if (it != known.end()) return it->second;
+  }
+  auto facts = std::make_shared<const SourceFacts>(ReadSource(source));
+  std::lock_guard<std::mutex> hold(lock);
+  if (knownBytes + source.size() > kBudget) {
+    known.clear();
+    knownBytes = 0;
+  }
+  if (known.emplace(source, facts).second) knownBytes += source.size();
+  return facts;
+}
+
+}  // namespace
+
+bool ParseUniforms(const std::string& source, std::vector<UniformInfo>* out, std::string* error) {
+  std::shared_ptr<const SourceFacts> facts = FactsOf(source);
+  if (!facts->ok) {
+    out->clear();
+    if (error) *error = facts->error;
+    return false;
+  }
+  *out = facts->uniforms;
   return true;
 }
 
@@ -366,10 +426,8 @@ class ConstantTableImpl final : public Counted<IConstantTable> {
 };
 
 bool HasEntryPoint(const std::string& source, const std::string& entry) {
-  std::vector<Token> t = Tokenize(source);
-  for (size_t i = 0; i + 2 < t.size(); ++i)
-    if (t[i].text == "void" && t[i + 1].text == entry && t[i + 2].text == "(") return true;
-  return false;
+  const std::vector<std::string>& functions = FactsOf(source)->functions;
+  return std::find(functions.begin(), functions.end(), entry) != functions.end();
 }
 
 }  // namespace

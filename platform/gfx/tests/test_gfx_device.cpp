@@ -401,6 +401,52 @@ TEST(ShaderCompile, MissingEntryPointFailsWithAMessage) {
   EXPECT_EQ(kErrFail, CompileShader(block, std::strlen(block), "main2", "ps_2_0", 0, &code, nullptr, nullptr));
 }
 
+// A source compiled again, or one that differs from an earlier one in a
+// single character, gets exactly its own constants, entry points and
+// errors, whatever was compiled before it.
+TEST(ShaderCompile, EachSourceKeepsItsOwnConstantsAndErrorsWhenCompiledAgain) {
+  struct Case {
+    const char* source;
+    const char* entry;
+    uint32_t constants;       // 0: the compile fails
+    uint32_t lastRegisters;   // the last constant's register count
+  } cases[] = {
+      {"uniform vec4 w[3]; void VS() {}", "VS", 1, 3},
+      {"uniform vec4 w[4]; void VS() {}", "VS", 1, 4},
+      {"uniform vec4 w[4]; uniform mat4 m; void VS() {}", "VS", 2, 4},
+      {"uniform vec4 w[4]; void VS() {}", "PS", 0, 0},
+      {"uniform vec4 w[4]; void VT() {}", "VS", 0, 0},
+      {"uniform vec4 w[0]; void VS() {}", "VS", 0, 0},
+      {"uniform vec4 w[3]; void VS() {} void PS() {}", "PS", 1, 3},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.source) + " / " + c.entry);
+      IBlob *code = nullptr, *errors = nullptr;
+      IConstantTable* table = nullptr;
+      Result r = CompileShader(c.source, std::strlen(c.source), c.entry, "vs_3_0", 0, &code, &errors, &table);
+      if (c.constants == 0) {
+        EXPECT_EQ(kErrFail, r);
+        ASSERT_NE(nullptr, errors);
+        EXPECT_NE(0u, std::strlen(static_cast<const char*>(errors->GetBufferPointer())));
+        errors->Release();
+        continue;
+      }
+      ASSERT_EQ(kOk, r);
+      ASSERT_EQ(c.constants, table->GetConstantCount());
+      ConstantDesc d;
+      table->GetConstantDesc(table->GetConstant(c.constants - 1), &d);
+      EXPECT_EQ(c.lastRegisters, d.registerCount);
+      // The code blob reads back to the same constants.
+      IConstantTable* again = nullptr;
+      ASSERT_EQ(kOk, GetShaderConstantTable(code->GetBufferPointer(), code->GetBufferSize(), &again));
+      EXPECT_EQ(c.constants, again->GetConstantCount());
+      again->Release();
+      table->Release();
+      code->Release();
+    }
+}
+
 // ---------------------------------------------------------------- framework
 std::vector<std::string>* g_events;
 Result OnCreated(IDevice*, const SurfaceDesc* d, void*) {
