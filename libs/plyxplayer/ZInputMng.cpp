@@ -1,6 +1,7 @@
 #include "libs/plyxplayer/ZInputMng.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/runtime/InputAction.h"
 #include "libs/plyxplayer/ZMenuInputSource.h"
@@ -51,12 +52,31 @@ void CKD_ZInputMng::RefreshPadActions(int pad) {
   if (map < 0) return;
   for (int a = 0; a < kActions; ++a) {
     SEntry& e = p.entries[a];
-    e = SEntry();
     const uint64_t hash = ORV::Hash64(kActionNames[a]);
-    e.action = m_poSource->ActionExist(map, hash) ? m_poSource->GetActionByHash(map, hash) : nullptr;
-    e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
-    // Presses counted up to the set-up were the page's before.
-    e.seenPresses = e.action ? e.action->presses : 0;
+    ORV::SInputAction* action = m_poSource->ActionExist(map, hash) ? m_poSource->GetActionByHash(map, hash) : nullptr;
+    const bool known = action && action == e.action;
+    if (!known) {
+      // Another action: what was read of the old one tells nothing of it.
+      e = SEntry();
+      e.action = action;
+      e.seenPresses = action ? CountOf(action) : 0;
+    }
+    // Presses counted up to here were the last page's, and so is a key
+    // down now: this page takes it once it is let go and pressed anew.
+    const uint32_t fresh = TakeCount(e);
+    const int32_t value = action ? LevelOf(action) : 0;
+    e.waitingPresses = 0;
+    e.timer = 0.0f;
+    e.rest = action ? static_cast<float>(value) : -1.0f;
+    if (value > 32) {
+      // Gone down since the last read and not counted yet (the engine counts
+      // a press after it sets the level): its count, when it comes, is this
+      // press's and no new one.
+      if (known && !e.held && fresh == 0) e.countOwed = true;
+    } else if (e.countOwed) {
+      SettleOwedCount(e, false);  // any press after it was the last page's too
+    }
+    e.held = false;
   }
 }
 
@@ -94,7 +114,7 @@ void CKD_ZInputMng::Update(float dt) {
     // place in the count.
     for (int a = 0; a < kActions && !pressed; ++a) {
       SEntry& e = p.entries[a];
-      if (!e.waitingPresses || e.held || e.rest >= 32.0f || !e.action || e.action->value != 0) continue;
+      if (!e.waitingPresses || e.held || e.rest >= 32.0f || !e.action || LevelOf(e.action) != 0) continue;
       --e.waitingPresses;
       ++p.presses[a];
       Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, false);
@@ -105,32 +125,63 @@ void CKD_ZInputMng::Update(float dt) {
   FilterConflicts();
 }
 
+int32_t CKD_ZInputMng::LevelOf(ORV::SInputAction* action) {
+  return std::atomic_ref<int32_t>(action->value).load(std::memory_order_acquire);
+}
+
+uint32_t CKD_ZInputMng::CountOf(ORV::SInputAction* action) {
+  return std::atomic_ref<uint32_t>(action->presses).load(std::memory_order_acquire);
+}
+
+uint32_t CKD_ZInputMng::TakeCount(SEntry& e) {
+  if (!e.action) return 0;
+  const uint32_t counted = CountOf(e.action);
+  uint32_t fresh = counted - e.seenPresses;
+  e.seenPresses = counted;
+  // A count behind the one taken (a map read anew) starts over from where
+  // it stands.
+  if (fresh >= 0x80000000u) return 0;
+  if (fresh && e.countOwed) {
+    --fresh;
+    e.countOwed = false;
+  }
+  return fresh;
+}
+
+void CKD_ZInputMng::SettleOwedCount(SEntry& e, bool countsPresses) {
+  // Read after a level that shows the key let go, the count holds the
+  // owed press: the engine counted it before it let the level go. A press
+  // the level never showed (a stick's move past the threshold from a value
+  // it had already) has none; the next count is a new press either way.
+  const uint32_t fresh = TakeCount(e);
+  e.countOwed = false;
+  if (countsPresses)
+    e.waitingPresses = static_cast<uint8_t>(std::min<uint32_t>(e.waitingPresses + fresh, kMostWaitingPresses));
+}
+
 bool CKD_ZInputMng::ReadEntry(int pad, int a, SEntry& e, float dt) {
   SPad& p = m_aPads[pad];
   const uint8_t padByte = static_cast<uint8_t>(pad), actionByte = static_cast<uint8_t>(a);
   // The count before the level: the engine sets the level, then counts the
   // press, so a count read first is never ahead of the level read after it.
-  if (e.action) {
-    const uint32_t counted = e.action->presses;
-    const uint32_t fresh = counted - e.seenPresses;
-    // A count behind the one taken (a level press taken for a count that
-    // never came, or a map read anew) starts over from where it stands. An
-    // axis counts a push either way: its count tells no press.
-    if (fresh < 0x80000000u && MenuInputGroup(actionByte) != -1)
-      e.waitingPresses = static_cast<uint8_t>(std::min<uint32_t>(e.waitingPresses + fresh, kMostWaitingPresses));
-    e.seenPresses = counted;
-  }
-  const int32_t value = e.action ? e.action->value : 0;
+  // An axis counts a push either way: its count tells no press.
+  const bool countsPresses = MenuInputGroup(actionByte) != -1;
+  const uint32_t fresh = TakeCount(e);
+  if (countsPresses)
+    e.waitingPresses = static_cast<uint8_t>(std::min<uint32_t>(e.waitingPresses + fresh, kMostWaitingPresses));
+  const int32_t value = e.action ? LevelOf(e.action) : 0;
   if (e.rest >= 32.0f) {
     // Held when the page's pad set-up ran: ignored until it goes below 32,
     // unless it was let go and pressed again since, a press of this page.
     if (!e.waitingPresses) {
+      if (value <= 32 && e.countOwed) SettleOwedCount(e, countsPresses);
       e.rest = e.action ? static_cast<float>(value) : -1.0f;
       return false;
     }
     e.rest = 0.0f;
   }
   if (value <= 32) {
+    if (e.countOwed) SettleOwedCount(e, countsPresses);
     e.timer = 0.0f;
     if (e.held) {
       // A tap after this release follows it in this read (Update).
@@ -143,12 +194,12 @@ bool CKD_ZInputMng::ReadEntry(int pad, int a, SEntry& e, float dt) {
     return false;
   }
   if (!e.held) {
-    // A fresh press, which the count sees too: now or, when the engine
-    // counts it after this read, at the next read.
+    // A fresh press, which the count sees too: now, or at a later read
+    // when the engine counts it after this one.
     if (e.waitingPresses)
       --e.waitingPresses;
     else
-      ++e.seenPresses;
+      e.countOwed = true;
     ++p.presses[a];
     e.timer = kFirstRepeat;
     Queue(padByte, actionByte, false, false);

@@ -89,6 +89,18 @@ TEST_F(MenuInput, EveryPressBetweenTwoReadsIsQueuedOnce) {
       {"pressed after the set-up", "Sv/^/", {"0:22", "0:22u"}, 1},
       {"two keys tapped between two reads", "tT/ / /", {"0:22 0:22u", "0:23 0:23u", ""}, 1},
       {"a stick short of the threshold", "a/^/a/", {"", "", ""}, 0},
+      {"a stick short of the threshold, then past it", "a/l/^/t/ /", {"", "0:22", "0:22u", "0:22 0:22u", ""}, 2},
+      // The engine's count of a press can come a read or more after its
+      // level (a menu read from the drawing thread beside the engine's
+      // update): it is the same press, on this page or the last.
+      {"a count later than a read after its level", "l/ /c/^/", {"0:22", "", "", "0:22u"}, 1},
+      {"a level's late count across a set-up", "l/S/c/ /^/", {"0:22", "", "", "", ""}, 1},
+      {"pressed before the set-up, counted after it", "lSc/ /^/ /", {"", "", "", ""}, 0},
+      {"pressed before the set-up, counted a read after", "lS/c/^/v/^/", {"", "", "", "0:22", "0:22u"}, 1},
+      // Presses the engine counted before the set-up were the last page's.
+      {"tapped before the set-up", "tS/ /", {"", ""}, 0},
+      {"a tap waiting its turn at the set-up", "tT/S/ /", {"0:22 0:22u", "", ""}, 1},
+      {"held through a set-up, pressed again after it", "v/S/^v/^/", {"0:22", "", "0:22", "0:22u"}, 2},
   };
   for (const auto& c : cases) {
     FakeMenuInput fake;
