@@ -73,12 +73,13 @@ TEST_F(RaceStartHold, AThrottleHeldThroughTheGridShowWaitsForTheLights) {
       m_places.push_back(m_race->GetVehicleManager()->GetVehicle(i)->Physics()->m_Body.m_vPosition);
     // The grid's pages give their signals as they come; the player never
     // presses the grid page's button, so the riders take their places in
-    // their own time. Two minutes of race time at most.
+    // their own time.
     std::vector<int32_t> states{m_race->GetRaceState()};
-    float worst = 0.0f;
+    float worst = 0.0f, placing = 0.0f;
     const int frames = static_cast<int>(120.0f / frame);
     for (int f = 0; f < frames && m_race->GetRaceState() != CAbsRace::STATE_RACING; ++f) {
       if (m_race->GetAwaitedTrigger() != CAbsRace::TRIGGER_SKIP_GRID_WAIT) m_race->SetAwaitedTrigger();
+      if (m_race->GetRaceState() == CAbsRace::STATE_GRID_PLACES) placing += frame;
       m_race->UpdateFrame(frame, frame);
       if (m_race->GetRaceState() != states.back()) states.push_back(m_race->GetRaceState());
       if (m_race->GetRaceState() != CAbsRace::STATE_RACING)
@@ -86,6 +87,9 @@ TEST_F(RaceStartHold, AThrottleHeldThroughTheGridShowWaitsForTheLights) {
     }
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_LT(worst, 1.0f) << "a bike left its grid place before the start";
+    // Held on their places, the riders are in them at once: the player does
+    // not watch a still field under dark lights for the length of a lap.
+    EXPECT_LE(placing, 1.0f);
     // From the green light the throttle takes the player away.
     for (int f = 0; f < static_cast<int>(3.0f / frame); ++f) m_race->UpdateFrame(frame, frame);
     EXPECT_GT(FromPlace(human), 5.0f);

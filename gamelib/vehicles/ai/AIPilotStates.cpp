@@ -9,6 +9,7 @@
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
+#include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/vehicle/IKD_VehicleRace.h"
 #include "libs/physics/PhysicsMath.h"
 
@@ -448,6 +449,12 @@ void CKD_AIPilot::StateFormation(const CKD_SplineInfo* target) {
   CKD_PhysicsComponent* p = Physics();
   if (!p) return;
   if (p->m_wFlags & Vehicle::kHuman) ClearControls();
+  if (p->m_wFlags & CKD_VehicleManager::kDriveHeld) {
+    // The race keeps the field on its grid places until the start: there is
+    // no formation lap to ride, and the rider is already where it ends.
+    EnterState(ST_TO_GRID_SLOT);
+    return;
+  }
   FollowLine(target, 1.0f);
   const CKD_PlayComponent* play = Play();
   const float position = play ? static_cast<float>(play->m_cPosition) : 0.0f;
