@@ -140,7 +140,10 @@ SBX_API bool CheckForLoadedModules(uint32_t processId, char* moduleList) {
   while (std::getline(maps, line)) {
     size_t slash = line.rfind('/');
     if (slash != std::string::npos && line.find(" /") != std::string::npos)
-      all += "\n" + line.substr(slash + 1);
+      {
+      all += '\n';
+      all += line.substr(slash + 1);
+    }
   }
   all += "\n";
   for (char* name = std::strtok(moduleList, ";"); name; name = std::strtok(nullptr, ";")) {

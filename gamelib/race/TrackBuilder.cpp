@@ -949,8 +949,12 @@ bool Build(const std::string& description, Output& out, std::string& error) {
       base.m_sName = std::string(l.weather) + " Default";
       base.m_sWeather = l.weather;
       base.m_bDefaultForExtern = true;
+      // The haze is white towards the sun and grey away from it; the render
+      // pipeline's own colours are a deep blue and a dark purple.
       base.m_oKeys = {{"Fog", "Active", "true"},
                       {"Fog", "Density", l.fogDensity},
+                      {"Fog", "LightColor", "255, 255, 255, 255"},
+                      {"Fog", "NoLightColor", "128, 128, 128, 255"},
                       {"Bloom", "BloomEnable", "true"},
                       {"Bloom", "BloomStart", l.bloomStart},
                       {"Drops", "DoUpdate", l.drops ? "true" : "false"},
@@ -975,7 +979,13 @@ bool Build(const std::string& description, Output& out, std::string& error) {
         e.m_sWeather = l.weather;
         e.m_sParentName = base.m_sName;
         if (std::string(v) == "InGame") e.m_oKeys = {{"MotionBlur", "Active", "true"}, {"MotionBlur", "Strenght", "0.4"}};
-        if (std::string(v) == "GameFall") e.m_oKeys = {{"Dof", "Active", "true"}};
+        // The fall view blurs up to 4 pixels, growing evenly from the
+        // focus (the pipeline's own circle of 0.1 pixels blurs nothing).
+        if (std::string(v) == "GameFall")
+          e.m_oKeys = {{"Dof", "Active", "true"},
+                       {"Dof", "Exponent", "1"},
+                       {"Dof", "MaxCircleOfConfusion", "4"},
+                       {"Dof", "DefaultFocusedDist", "10"}};
         afx.push_back(e);
       }
     }

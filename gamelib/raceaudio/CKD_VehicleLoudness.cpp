@@ -51,7 +51,7 @@ void CKD_VehicleLoudness::Measure() {
 }
 
 void CKD_VehicleLoudness::Apply() {
-  ORV::GVector3 listener;
+  ORV::GVector3 listener(0.0f, 0.0f, 0.0f);
   const bool haveListener = LoudnessListener(&listener);
   for (CKD_SoundComponent* c : m_apoComponents) {
     if (!c) continue;

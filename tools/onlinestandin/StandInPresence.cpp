@@ -281,7 +281,8 @@ void StandInPresence::Login(Client& c, const std::string& m) {
   for (const auto& p : m_buddies) {
     const int32_t other = p.first == a.profileId ? p.second : p.second == a.profileId ? p.first : 0;
     if (!other) continue;
-    list += (count++ ? "," : "") + std::to_string(other);
+    if (count++) list += ',';
+    list += std::to_string(other);
   }
   if (count) Send(c, "\\bdy\\" + std::to_string(count) + "\\list\\" + list + kSpFinal);
   for (auto& o : m_clients)

@@ -340,6 +340,61 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   EXPECT_GT(greens, 12u);
 }
 
+// A pixel averages the samples whose view depth lies within a fifth of its
+// own (at least a metre) and no others: green stripes at about 30 m beside
+// a red band a little nearer or farther run into each other only as far as
+// each side's tolerance reaches the other's depth, so a band 5.7 m nearer
+// takes no green while the stripes, with their larger tolerance, take its
+// red. The depths are the picture's 8-bit steps, read back as view depths.
+TEST_F(AfterFxGLTest, MotionBlurAveragesOnlySamplesWithinItsDepthTolerance) {
+  auto* blur = Make<AFX_EffectBased_MotionBlur>(ClassId::AFX_EffectBased_MotionBlur);
+  ASSERT_NE(nullptr, blur);
+  CCamera* camera = Camera(GMatrix(IdentityFlag));
+  device_->SetTransform(TRANSFORM_PROJECTION, camera->GetProjMatrix());
+  blur->SetSmoothing(false, 0.0f);
+  blur->SetBlurStrength(0.2f);
+  auto band = [](unsigned x) { return x >= 24 && x < 40; };
+  blur->SetInputTexture(Picture([&](unsigned x, unsigned) {
+    return band(x) ? 0xFFFF0000u : (x / 4) % 2 ? 0xFF00FF00u : 0xFF000000u;
+  }));
+  const uint32_t stripesDepth = AfxArgb(255, 249, 0, 0);  // 30.04 m: takes 24.0 to 36.0 m
+  const struct {
+    unsigned bandStep;  // the band's depth in red
+    bool redInStripes, greenInBand;
+  } cases[] = {
+      {250, true, true},    // 34.0 m, takes 27.2 to 40.8 m
+      {247, true, false},   // 24.4 m, takes 19.5 to 29.2 m
+      {251, false, false},  // 39.2 m
+      {245, false, false},  // 20.5 m
+  };
+  for (const auto& c : cases) {
+    blur->SetInputDepthTexture(Picture([&](unsigned x, unsigned) {
+      return band(x) ? AfxArgb(255, c.bandStep, 0, 0) : stripesDepth;
+    }));
+    camera->SetLocalMatrix(GMatrix(IdentityFlag));
+    blur->SetCamera(*camera, false);
+    GMatrix moved(IdentityFlag);
+    moved.SetTranslation(GVector3(8.0f, 0.0f, 0.0f));
+    camera->SetLocalMatrix(moved);
+    blur->SetCamera(*camera, true);
+    ITexture2d* out = Output(0xFF808080u);
+    Render(*blur);
+    unsigned redInStripes = 0, greenInBand = 0, smearedStripes = 0;
+    for (unsigned x = 0; x < kAfxSide; ++x) {
+      const uint32_t v = At(out, x, 20);
+      if (band(x)) {
+        greenInBand += AfxGreen(v) > 0;
+      } else {
+        redInStripes += AfxRed(v) > 0;
+        smearedStripes += AfxGreen(v) > 20 && AfxGreen(v) < 235;
+      }
+    }
+    EXPECT_EQ(c.redInStripes, redInStripes > 0) << c.bandStep << ": " << redInStripes;
+    EXPECT_EQ(c.greenInBand, greenInBand > 0) << c.bandStep << ": " << greenInBand;
+    EXPECT_GT(smearedStripes, 12u) << c.bandStep << ": the stripes smear";
+  }
+}
+
 // A smear reaches every pixel it crosses, short or long: a thin bright
 // line far off drawn out by the camera's motion leaves one run of lit
 // pixels, as long as the motion, without gaps.

@@ -630,8 +630,8 @@ int BrowserSendNatNegotiateCookie(ServerBrowser* b, const char* address, uint16_
   m.push_back(2);
   const uint32_t nip = pl::HostToNet32(ip);
   const uint16_t nport = pl::HostToNet16(port);
-  m.insert(m.end(), reinterpret_cast<const uint8_t*>(&nip), reinterpret_cast<const uint8_t*>(&nip) + 4);
-  m.insert(m.end(), reinterpret_cast<const uint8_t*>(&nport), reinterpret_cast<const uint8_t*>(&nport) + 2);
+  for (int i = 0; i < 4; ++i) m.push_back(reinterpret_cast<const uint8_t*>(&nip)[i]);
+  for (int i = 0; i < 2; ++i) m.push_back(reinterpret_cast<const uint8_t*>(&nport)[i]);
   m.insert(m.end(), kNatMagic, kNatMagic + 6);
   for (int i = 3; i >= 0; --i) m.push_back(static_cast<uint8_t>(cookie >> (8 * i)));
   b->out.insert(b->out.end(), m.begin(), m.end());

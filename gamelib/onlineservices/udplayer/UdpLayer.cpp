@@ -166,7 +166,8 @@ int UdpLayerInit(uint16_t port, int incomingSize, int outgoingSize, UdpAppCallba
   PT2SocketCallbacks sc;
   sc.connectAttempt = UdpConnectAttempt;
   sc.socketError = [](PT2Socket*) { Udp().peers.clear(); };
-  const std::string local = ":" + std::to_string(port);
+  std::string local(1, ':');
+  local += std::to_string(port);
   PT2Socket* s = nullptr;
   const int r = pt2CreateSocketOn(&s, local.c_str(), outgoingSize, incomingSize, std::move(sc));
   if (r != kPT2Success) return r == kPT2OutOfMemory ? kUdpOutOfMemory : kUdpNotInitialised;

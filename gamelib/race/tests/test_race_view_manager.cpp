@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/scene/Camera.h"
 #include "gamelib/database/roster/CDB_PilotMng.h"
@@ -26,6 +28,11 @@
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/renderlib/CKD_Bloom.h"
+#include "gamelib/renderlib/CKD_DepthOfField.h"
+#include "gamelib/renderlib/CKD_DropManager.h"
+#include "gamelib/renderlib/CKD_Flare.h"
+#include "gamelib/renderlib/CKD_Fog.h"
+#include "gamelib/renderlib/CKD_MotionBlur.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/rider/CKD_RiderComponent.h"
@@ -41,6 +48,89 @@ namespace {
 
 using cameralib::CKD_Camera;
 using ORV::GVector3;
+
+// Every key of an after-effect bundle ("Group/Key", as the scripts name
+// them) beside the render pipeline's own value of its field.
+struct AfxKeyValue {
+  std::string key;
+  double bundle, pipeline;
+};
+std::vector<AfxKeyValue> AfxKeysBesideThePipelines(const cameralib::CKD_AfterEffectsConfig& c) {
+  RenderLib::CKD_Bloom::SKD_Params bloom;
+  RenderLib::CKD_DropManager::SKD_Params drops;
+  RenderLib::CKD_DepthOfField::SKD_Params dof;
+  RenderLib::CKD_Fog::SKD_Params fog;
+  RenderLib::CKD_MotionBlur::SKD_Params blur;
+  RenderLib::CKD_Flare::SKD_Configuration flare;
+  bloom.SetDefaults();
+  drops.SetDefaults();
+  dof.SetDefaults();
+  fog.SetDefaults();
+  blur.SetDefaults();
+  flare.SetDefaults();
+  const cameralib::SKD_BloomParams& b = c.m_BloomConfig;
+  const cameralib::SKD_DropParams& d = c.m_DropConfig;
+  const cameralib::SKD_FogParams& f = c.m_FogConfig;
+  const cameralib::SKD_FlareConfiguration& l = c.m_FlareConfig;
+  return {{"Bloom/BloomEnable", double(b.m_bBloomEnable != 0), double(bloom.m_bBloomEnable)},
+          {"Bloom/BloomUserSource", double(b.m_bUserSourceEnabled != 0), double(bloom.m_bUserSourceEnabled)},
+          {"Bloom/BloomUserSourceMultiplier", b.m_fUserSourceMultiplier, bloom.m_fUserSourceMultiplier},
+          {"Bloom/BloomStart", b.m_BloomStart, bloom.m_BloomStart},
+          {"Bloom/BloomExp", b.m_BloomExp, bloom.m_BloomExp},
+          {"Bloom/BloomDesat", b.m_BloomDesat, bloom.m_BloomDesat},
+          {"Bloom/BlurSize", b.m_BlurSize, bloom.m_BlurSize},
+          {"Bloom/BlurStrength", b.m_BlurStrength, bloom.m_BlurStrength},
+          {"Bloom/CLUTEnable", double(b.m_bCLUTEnable != 0), double(bloom.m_bCLUTEnable)},
+          {"Bloom/CLUTLuminosity", b.m_fCLUTLuminosity, bloom.m_fCLUTLuminosity},
+          {"Bloom/CLUTContrast", b.m_fCLUTContrast, bloom.m_fCLUTContrast},
+          {"Bloom/CLUTGammaLight", b.m_fCLUTGammaLight, bloom.m_fCLUTGammaLight},
+          {"Bloom/CLUTGammaNoLight", b.m_fCLUTGammaNoLight, bloom.m_fCLUTGammaNoLight},
+          {"Bloom/CLUTDesat", b.m_fCLUTDesat, bloom.m_fCLUTDesat},
+          {"Drops/SpeedExitFactor", d.m_fSpeedExitFactor, drops.m_fSpeedExitFactor},
+          {"Drops/ViscousFritction", d.m_fViscousFritction, drops.m_fViscousFritction},
+          {"Drops/InclinationNewDrops", d.m_fInclinationNewDrops, drops.m_fInclinationNewDrops},
+          {"Drops/SpeedNewDrops", d.m_fSpeedNewDrops, drops.m_fSpeedNewDrops},
+          {"Drops/StillNewDrops", d.m_fStillNewDrops, drops.m_fStillNewDrops},
+          {"Drops/SplashNewDrops", d.m_fSplashNewDrops, drops.m_fSplashNewDrops},
+          {"Drops/MaxSize", d.m_fMaxSize, drops.m_fMaxSize},
+          {"Drops/MinSize", d.m_fMinSize, drops.m_fMinSize},
+          {"Drops/MaxSquaredSpeed", d.m_fMaxSquaredSpeed, drops.m_fMaxSquaredSpeed},
+          {"Drops/MinSquaredSpeed", d.m_fMinSquaredSpeed, drops.m_fMinSquaredSpeed},
+          {"Drops/MaxSquaredStep", d.m_fMaxSquaredStep, drops.m_fMaxSquaredStep},
+          {"Drops/Gravity", d.m_fGravity, drops.m_fGravity},
+          {"Drops/AirDensity", d.m_fAirDensity, drops.m_fAirDensity},
+          {"Drops/DoUpdate", double(d.m_bDoUpdate != 0), double(drops.m_bDoUpdate)},
+          {"Drops/DoRender", double(d.m_bDoRender != 0), double(drops.m_bDoRender)},
+          {"Drops/DoDropBorn", double(d.m_bDoDropBorn != 0), double(drops.m_bDoDropBorn)},
+          {"Drops/KillAllOnReset", double(d.m_bKillAllOnReset != 0), double(drops.m_bKillAllOnReset)},
+          {"Drops/Alpha", d.m_fAlpha, drops.m_fAlpha},
+          {"Drops/SpecularExp", d.m_fSpecularExp, drops.m_fSpecularExp},
+          {"Drops/SpecularPower", d.m_fSpecularPower, drops.m_fSpecularPower},
+          {"Drops/NormalPersistence", d.m_fNormalPersistence, drops.m_fNormalPersistence},
+          {"Drops/AlphaPersistence", d.m_fAlphaPersistence, drops.m_fAlphaPersistence},
+          {"Drops/DistortionConstant", d.m_fDistortionConstant, drops.m_fDistortionConstant},
+          {"Drops/Noise", d.m_fNoise, drops.m_fNoise},
+          {"Dof/Active", double(c.m_DOFConfig.m_bActive != 0), double(dof.m_bActive)},
+          {"Dof/Exponent", c.m_DOFConfig.m_fExponent, dof.m_fExponent},
+          {"Dof/MaxCircleOfConfusion", c.m_DOFConfig.m_fMaxCoC, dof.m_fMaxCoC},
+          {"Dof/DefaultFocusedDist", c.m_DOFConfig.m_fDefaultZFocus, dof.m_fDefaultZFocus},
+          {"Fog/Active", double(f.m_bActive != 0), double(fog.m_bActive)},
+          {"Fog/LightColor", double(f.m_cSunSideColor), double(fog.m_cSunSideColor)},
+          {"Fog/NoLightColor", double(f.m_cDarkSideColor), double(fog.m_cDarkSideColor)},
+          {"Fog/Density", f.m_fDensity, fog.m_fDensity},
+          {"Fog/Strength", f.m_fStrength, fog.m_fStrength},
+          {"MotionBlur/Active", double(c.m_MotionBlurConfig.m_bActive != 0), double(blur.m_bActive)},
+          {"MotionBlur/Strenght", c.m_MotionBlurConfig.m_fStrenght, blur.m_fStrenght},
+          {"MotionBlur/Smooth", double(c.m_MotionBlurConfig.m_bSmooth != 0), double(blur.m_bSmooth)},
+          {"MotionBlur/Smoothness", c.m_MotionBlurConfig.m_fSmoothness, blur.m_fSmoothness},
+          {"Flare/GlowActive", double(l.m_bGlowActive != 0), double(flare.m_bGlowActive)},
+          {"Flare/FlaresActive", double(l.m_bFlaresActive != 0), double(flare.m_bFlaresActive)},
+          {"Flare/FadeTime", l.m_fFadeTime, flare.m_fFadeTime},
+          {"Flare/OccluderSize", l.m_fOccluderSize, flare.m_fOccluderSize},
+          {"Flare/SunOffset.x", l.m_vSunOffset.x, flare.m_vSunOffset.x},
+          {"Flare/SunOffset.y", l.m_vSunOffset.y, flare.m_vSunOffset.y},
+          {"Flare/SunOffset.z", l.m_vSunOffset.z, flare.m_vSunOffset.z}};
+}
 
 class Throttle : public IKD_RaceInput {
  public:
@@ -466,34 +556,26 @@ TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {
   EXPECT_TRUE(inGame.m_FogConfig.m_bActive);
   EXPECT_FLOAT_EQ(inGame.m_FogConfig.m_fDensity, 0.0006f);
   EXPECT_TRUE(inGame.m_MotionBlurConfig.m_bActive);
-  EXPECT_TRUE(m_views->GetFallCamera()->GetAfterEffects(0).m_DOFConfig.m_bActive);
+  const cameralib::SKD_DofParams& fall = m_views->GetFallCamera()->GetAfterEffects(0).m_DOFConfig;
+  EXPECT_TRUE(fall.m_bActive);
+  EXPECT_GE(fall.m_fMaxCoC, 2.0f) << "a circle of confusion under half a pixel blurs nothing";
   EXPECT_FALSE(m_views->GetOrbitCamera()->GetAfterEffects(0).m_MotionBlurConfig.m_bActive);
-  // The script names the bloom's switch and start alone: every other key
-  // glows as the render pipeline would by itself. A blur step of 1 (in
-  // texture coordinates) spread the glow across the whole picture, where a
-  // bright rider at the screen's edge drew a light band into the sky, and a
-  // strength or desaturation tuned against it whitened the bikes.
-  RenderLib::CKD_Bloom::SKD_Params pipeline;
-  pipeline.SetDefaults();
-  const cameralib::SKD_BloomParams& bloom = inGame.m_BloomConfig;
-  EXPECT_TRUE(bloom.m_bBloomEnable);
-  EXPECT_FLOAT_EQ(bloom.m_BloomStart, 0.75f);
-  const struct {
-    const char* key;
-    float bundle, own;
-  } keys[] = {{"BloomExp", bloom.m_BloomExp, pipeline.m_BloomExp},
-              {"BloomDesat", bloom.m_BloomDesat, pipeline.m_BloomDesat},
-              {"BlurSize", bloom.m_BlurSize, pipeline.m_BlurSize},
-              {"BlurStrength", bloom.m_BlurStrength, pipeline.m_BlurStrength},
-              {"BloomUserSourceMultiplier", bloom.m_fUserSourceMultiplier, pipeline.m_fUserSourceMultiplier},
-              {"CLUTLuminosity", bloom.m_fCLUTLuminosity, pipeline.m_fCLUTLuminosity},
-              {"CLUTContrast", bloom.m_fCLUTContrast, pipeline.m_fCLUTContrast},
-              {"CLUTGammaLight", bloom.m_fCLUTGammaLight, pipeline.m_fCLUTGammaLight},
-              {"CLUTGammaNoLight", bloom.m_fCLUTGammaNoLight, pipeline.m_fCLUTGammaNoLight},
-              {"CLUTDesat", bloom.m_fCLUTDesat, pipeline.m_fCLUTDesat}};
-  for (const auto& k : keys) EXPECT_FLOAT_EQ(k.bundle, k.own) << k.key;
-  EXPECT_EQ(bloom.m_bCLUTEnable != 0, pipeline.m_bCLUTEnable);
-  EXPECT_EQ(bloom.m_bUserSourceEnabled != 0, pipeline.m_bUserSourceEnabled);
+  // The keys the script leaves out take the render pipeline's values. A
+  // bloom's blur step of 1 (in texture coordinates) spread the glow across
+  // the whole picture, where a bright rider at the screen's edge drew a
+  // light band into the sky; a flare's occlusion quad as large as the
+  // screen hid the sun behind anything in the picture.
+  EXPECT_TRUE(inGame.m_BloomConfig.m_bBloomEnable);
+  EXPECT_FLOAT_EQ(inGame.m_BloomConfig.m_BloomStart, 0.75f);
+  const std::set<std::string> named = {"Fog/Active",        "Fog/Density",       "Fog/LightColor",
+                                       "Fog/NoLightColor",  "Bloom/BloomEnable", "Bloom/BloomStart",
+                                       "MotionBlur/Active", "MotionBlur/Strenght"};
+  for (const AfxKeyValue& k : AfxKeysBesideThePipelines(inGame)) {
+    if (named.count(k.key)) continue;
+    // The sun's glow, flares and place come from the track's sun.
+    if (k.key.compare(0, 6, "Flare/") == 0 && k.key != "Flare/FadeTime" && k.key != "Flare/OccluderSize") continue;
+    EXPECT_FLOAT_EQ(float(k.bundle), float(k.pipeline)) << k.key;
+  }
   // TV cameras: their own defaults, under the track's default.
   CKD_Camera* tv = m_views->GetTvSet()->GetChild(0);
   EXPECT_FLOAT_EQ(tv->GetAfterEffects(CKD_RaceViewManger::CONTEXT_TV).m_FogConfig.m_fDensity, 0.0006f);
@@ -517,6 +599,13 @@ TEST_F(RaceViews, CamerasTakeTheirWeathersAfterEffects) {
   EXPECT_FLOAT_EQ(sink.density, 0.0006f);
 }
 
+// A bundle starts from the render pipeline's own values, key by key, so a
+// key no script names draws as the pipeline would by itself.
+TEST(AfterEffectBundles, EveryKeyStartsAtTheRenderPipelinesValue) {
+  const cameralib::CKD_AfterEffectsConfig fresh;
+  for (const AfxKeyValue& k : AfxKeysBesideThePipelines(fresh)) EXPECT_EQ(k.bundle, k.pipeline) << k.key;
+}
+
 TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
   // The front end's files from the game's data, as the box scenes use them.
   CKD_BoxCameraMng box("BoxCamera", "PaddockCamera", "PodiumCamera");
@@ -525,6 +614,7 @@ TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
   const cameralib::CKD_AfterEffectsConfig& pit = box.GetCamera(CKD_BoxCameraMng::SCENE_PIT_BOX)->GetAfterEffects(0);
   EXPECT_TRUE(pit.m_DOFConfig.m_bActive);
   EXPECT_FLOAT_EQ(pit.m_DOFConfig.m_fDefaultZFocus, 3.0f);
+  EXPECT_GE(pit.m_DOFConfig.m_fMaxCoC, 2.0f) << "the default it inherits blurs by a few pixels";
   EXPECT_TRUE(pit.m_BloomConfig.m_bBloomEnable);  // from the default it inherits
   EXPECT_LT(pit.m_BloomConfig.m_BlurSize, 0.05f) << "a few glow texels, not the whole picture";
   EXPECT_TRUE(box.GetCamera(CKD_BoxCameraMng::SCENE_PODIUM)->GetAfterEffects(0).m_FlareConfig.m_bGlowActive);

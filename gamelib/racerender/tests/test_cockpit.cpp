@@ -2,10 +2,13 @@
 // rule, the part slots and instruments found by their dummy names, the
 // instruments reading a scripted bike, the clutch on down shifts, the
 // throttle smoothing and the brake hold, the shake, and the cockpit job;
-// and the sample cockpits the build stages, loaded into a race world and
-// read by a scripted bike.
+// and the sample cockpits the build stages, loaded into a race world, read
+// by a scripted bike and drawn as the rider sees the dashboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +16,11 @@
 #include <vector>
 
 #include "engine/render/Material.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/tests/test_resource_cache_support.h"
+#include "engine/runtime/ThreadManager.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
 #include "engine/scene/Objects3dManager.h"
@@ -37,6 +44,7 @@
 #include "orv/FileSystemPC.h"
 #include "orv/Hash.h"
 #include "orv/Report.h"
+#include "pl/gfx/image.h"
 
 namespace {
 
@@ -402,6 +410,7 @@ class CockpitArtTest : public RaceRender::RaceWorldTest {
  protected:
   void SetUp() override {
     RaceWorldTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const char* bin = std::getenv("ORV_TEST_BIN");
     const std::filesystem::path dir =
         bin ? std::filesystem::path(bin)
@@ -576,6 +585,133 @@ TEST_F(CockpitArtTest, AScriptedBikeLightsTheBarAndShowsItsSpeedAndGear) {
   }
 }
 
+// The dashboard as the rider sees it: the staged cockpit drawn on headless
+// OpenGL through a camera at the rider's eyes, built as the race's cameras
+// build theirs (looking ahead and down at the dash, the bike's up for up).
+// The speed's lit segments must read the right way round: a "7" has its
+// upright on the right, a "2" its upper upright on the right and its lower
+// on the left, a "5" (the mirror image of a "2") the other way; and the
+// hundreds stand left of the units. A model laid out as if +X were the
+// rider's right showed every digit mirrored and the number backwards.
+class CockpitPictureTest : public CockpitArtTest {
+ protected:
+  static constexpr unsigned kW = 192, kH = 144;
+  CockpitPictureTest() {
+    framework_.headlessGL = true;
+    framework_.glWidth = kW;
+    framework_.glHeight = kH;
+  }
+  // Effects compiled for another device are not this one's.
+  void SetUp() override {
+    ORV::ResourceCacheTestAccess::Fresh();
+    CockpitArtTest::SetUp();
+  }
+  void TearDown() override {
+    CockpitArtTest::TearDown();
+    ORV::ResourceCacheTestAccess::Fresh();
+  }
+  // The lit (bright green) pixels' bounds and their counts in the four
+  // quarters of those bounds ([0] top, [1] bottom; [0] left, [1] right).
+  struct Lit {
+    int minX = kW, maxX = -1, minY = kH, maxY = -1;
+    int quarter[2][2] = {{0, 0}, {0, 0}};
+    int Count() const { return quarter[0][0] + quarter[0][1] + quarter[1][0] + quarter[1][1]; }
+  };
+  // The frame with the speed display alone showing value.
+  Lit DrawSpeed(int32_t value, const char* suffix) {
+    Lit lit;
+    cockpit_.GetSpeedDisplay()->SetValue(value);
+    cockpit_.GetGearDisplay()->SetVisible(false);
+    cockpit_.GetRevDisplay()->SetVisible(false);
+    ORV::CRenderDevice* device = engine_->GetRenderDevice();
+    EXPECT_EQ(device->ClearRenderTarget(7, ORV::GColor(0xFF303030u), 1.0f, 0), ORV::RENDERDEVICE_SUCCESS);
+    float time = 0.0f, elapsed = 1.0f / 60.0f;
+    game_->Render(device, time, elapsed);
+    pl::gfx::Image image;
+    EXPECT_TRUE(pl::gfx::ReadBackBufferImage(framework_.Device(), kW, kH, &image));
+    if (const char* dump = std::getenv("COCKPIT_PNG")) {
+      std::vector<uint8_t> png;
+      if (!pl::gfx::Failed(pl::gfx::WriteImage(image, pl::gfx::ImageFileFormat::Png, &png)))
+        std::ofstream(std::string(dump) + suffix, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    const std::vector<uint8_t>& bytes = image.At(0, 0).data;
+    std::vector<bool> on(size_t(kW) * kH, false);
+    for (size_t i = 0; i < on.size() && 4 * i + 3 < bytes.size(); ++i) {
+      // Bytes as the back buffer holds them: blue, green, red, alpha.
+      const int b = bytes[4 * i], g = bytes[4 * i + 1], r = bytes[4 * i + 2];
+      on[i] = g >= 120 && g >= r + 50 && g >= b + 30;
+    }
+    for (int y = 0; y < int(kH); ++y)
+      for (int x = 0; x < int(kW); ++x) {
+        if (!on[size_t(y) * kW + size_t(x)]) continue;
+        lit.minX = std::min(lit.minX, x);
+        lit.maxX = std::max(lit.maxX, x);
+        lit.minY = std::min(lit.minY, y);
+        lit.maxY = std::max(lit.maxY, y);
+      }
+    for (int y = lit.minY; y <= lit.maxY; ++y)
+      for (int x = lit.minX; x <= lit.maxX; ++x)
+        if (on[size_t(y) * kW + size_t(x)])
+          ++lit.quarter[2 * y > lit.minY + lit.maxY ? 1 : 0][2 * x > lit.minX + lit.maxX ? 1 : 0];
+    return lit;
+  }
+};
+
+TEST_F(CockpitPictureTest, TheSpeedReadsTheRightWayRound) {
+  // The race's dynamic objects in one unsorted section.
+  StartRaceWorld(
+      "<WorldXmlConfig WorldName=\"Race\" DynamicORVCategories=\"Dynamic\">"
+      "<WorldRenderSection ClassId=\"Default\" WRSectionName=\"Dynamics\" ObjectFlag=\"Dynamic\" Sorting=\"None\""
+      " SortingFunctor=\"None\"/>"
+      "<Scene Type=\"Race\" ClassId=\"Default\">"
+      "<RenderSectionName Name=\"Dynamics\" VisibilityCheckType=\"SkipVisibility\"/></Scene></WorldXmlConfig>");
+  ASSERT_NE(game_, nullptr);
+  ASSERT_TRUE(Load(models_.front()));
+  game_->OnRaceLoaded();
+  ORV::CCamera* camera = game_->GetCurrentCamera();
+  ASSERT_NE(camera, nullptr);
+  // The bike stands at the origin heading along +Z; the rider's eyes are
+  // 25 cm behind the dash and 20 cm above it.
+  camera->LookAt(ORV::GVector3(0.0f, 1.20f, 0.37f), ORV::GVector3(0.0f, 1.02f, 0.62f), ORV::GVector3(0.0f, 1.0f, 0.0f));
+  camera->SetProjPerspective(40.0f, float(kW) / float(kH), 0.05f, 10.0f);
+  camera->SetViewport(0, 0, kW, kH);
+  targets_.viewport = RenderLib::Viewport{0, 0, kW, kH, 0.0f, 1.0f};
+  EnableAll();
+  // The cockpit's job shows the whole model at its first hand-over; the
+  // test then sets the digits itself.
+  ORV::CThreadManager& jobs = engine_->GetThreadManager();
+  float time = 0.0f, elapsed = 1.0f / 60.0f;
+  game_->Update(time, elapsed);
+  jobs.UpdateMT();
+  Sync();
+  jobs.RenderMT();
+
+  const struct {
+    int32_t value;
+    int top, bottom;  // which half of a row of the glyph is heavier: +1 right, -1 left, 0 either
+  } glyphs[] = {{7, +1, +1}, {2, +1, -1}, {5, -1, +1}};
+  Lit units;
+  for (const auto& c : glyphs) {
+    SCOPED_TRACE(c.value);
+    const Lit lit = DrawSpeed(c.value, ("_" + std::to_string(c.value) + ".png").c_str());
+    ASSERT_GE(lit.Count(), 12) << "the digit is drawn, some pixels across";
+    const int rows[2] = {c.top, c.bottom};
+    for (int row = 0; row < 2; ++row) {
+      if (rows[row] == 0) continue;
+      const int rightMinusLeft = lit.quarter[row][1] - lit.quarter[row][0];
+      EXPECT_GT(rightMinusLeft * rows[row], 0) << (row ? "bottom" : "top") << ": left " << lit.quarter[row][0]
+                                               << ", right " << lit.quarter[row][1];
+    }
+    if (c.value == 7) units = lit;
+  }
+  // "700": the "7" in the hundreds, left of the units it had alone; the
+  // noughts end where that units digit ended.
+  const Lit hundreds = DrawSpeed(700, "_700.png");
+  EXPECT_LT(hundreds.minX, units.minX - (units.maxX - units.minX));
+  EXPECT_NEAR(hundreds.maxX, units.maxX, 1);
+}
+
 // The preloaded gloves stand in for the hand dummies in the rider's glove
 // set while the cockpit holds them; their players pull the clutch on a down
 // shift and turn the throttle hand with the grip; released, the dummies
@@ -591,8 +727,9 @@ TEST_F(CockpitArtTest, TheGlovesTakeTheHandsPlacesAndMoveWithTheBike) {
   EXPECT_EQ(left->GetParent(), handle);
   EXPECT_EQ(right->GetParent(), handle);
   EXPECT_EQ(Object("Pos_Hand_L@" + q_), nullptr) << "the glove hangs in the dummy's place";
-  EXPECT_LT(left->GetLocalMatrix().GetTranslation().x, 0.0f);
-  EXPECT_GT(right->GetLocalMatrix().GetTranslation().x, 0.0f);
+  // The bike's space is right-handed: the rider's left lies on +X.
+  EXPECT_GT(left->GetLocalMatrix().GetTranslation().x, 0.0f);
+  EXPECT_LT(right->GetLocalMatrix().GetTranslation().x, 0.0f);
   EXPECT_EQ(GlovePictureName(left), ORV::Hash64("Gloves00"));
   EXPECT_EQ(GlovePictureName(right), ORV::Hash64("Gloves00"));
   ASSERT_NE(cockpit_.GetHandPlayer(0), nullptr);
@@ -631,6 +768,9 @@ TEST_F(CockpitArtTest, TheGlovesTakeTheHandsPlacesAndMoveWithTheBike) {
   for (int frame = 0; frame < 120; ++frame) cockpit_.Update(dt);
   EXPECT_GT(cockpit_.GetSmoothedThrottle(), 0.9f);
   EXPECT_GT((wrist->GetLocalMatrix().GetZAxis() - wristClosed).Length(), 0.5f);
+  // The grip turns about the bar (its own Y axis, along which the model
+  // lays it), so it stays on the bar rather than swinging out like a lever.
+  EXPECT_GT(std::fabs(cockpit_.GetThrottleMatrix().GetYAxis().x), 0.99f);
 
   cockpit_.Release();
   EXPECT_EQ(left->GetParent(), nullptr);

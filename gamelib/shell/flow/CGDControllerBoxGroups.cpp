@@ -339,6 +339,7 @@ CFSMGroup* BuildTelemetryChangeGroup(CGDController* controller, const STelemetry
       {"NoDeviceDialog", "BTN_CHOICE1", ">PROCEED"},
       {view, "PCBTN_BACK", "UninitSlotBack"},
   };
+  transitions.reserve(transitions.size() + 16);
   if (askAlways) {
     transitions.push_back({view, pageEvent, warning});
   } else {

@@ -360,7 +360,8 @@ std::string WriteHermiteCurveGraph(const CKD_HermiteCurveGraph& graph) {
     out += " Values";
     for (int e = 0; e < dict.GetCount(); ++e) {
       out += ' ';
-      out += dict.GetName(e)[0] ? "V" + std::to_string(e) : "V";
+      out += 'V';
+      if (dict.GetName(e)[0]) out += std::to_string(e);
       out += ' ';
       const uint16_t type = dict.GetType(e);
       if (type == kCurveFloat) AppendCurveFloat(out, n.m_oData.GetFloat(e));

@@ -74,6 +74,10 @@ Result Recorder::Record(const char* name, const char* fmt, va_list args) {
   return result;
 }
 
-std::string Ref(uint32_t serial) { return serial ? "#" + std::to_string(serial) : std::string("null"); }
+std::string Ref(uint32_t serial) {
+  if (!serial) return "null";
+  std::string ref(1, '#');
+  return ref += std::to_string(serial);
+}
 
 }  // namespace pl::gfx::detail
