@@ -1,5 +1,8 @@
 #include "libs/plyxplayer/ZInputMng.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "engine/runtime/InputAction.h"
 #include "libs/plyxplayer/ZMenuInputSource.h"
 #include "libs/plyxplayer/ZMenuPointer.h"
@@ -19,6 +22,9 @@ int MenuInputGroup(uint8_t action) {
 
 bool MenuInputConfirm(uint8_t a) { return a == CKD_ZInputMng::kOk || a == CKD_ZInputMng::kStart; }
 bool MenuInputBack(uint8_t a) { return a == CKD_ZInputMng::kCancel || a == CKD_ZInputMng::kBack; }
+
+// Presses counted between two reads beyond this many are no person's.
+constexpr uint32_t kMostWaitingPresses = 15;
 
 }  // namespace
 
@@ -46,10 +52,31 @@ void CKD_ZInputMng::RefreshPadActions(int pad) {
   if (map < 0) return;
   for (int a = 0; a < kActions; ++a) {
     SEntry& e = p.entries[a];
-    e = SEntry();
     const uint64_t hash = ORV::Hash64(kActionNames[a]);
-    e.action = m_poSource->ActionExist(map, hash) ? m_poSource->GetActionByHash(map, hash) : nullptr;
-    e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
+    ORV::SInputAction* action = m_poSource->ActionExist(map, hash) ? m_poSource->GetActionByHash(map, hash) : nullptr;
+    const bool known = action && action == e.action;
+    if (!known) {
+      // Another action: what was read of the old one tells nothing of it.
+      e = SEntry();
+      e.action = action;
+      e.seenPresses = action ? CountOf(action) : 0;
+    }
+    // Presses counted up to here were the last page's, and so is a key
+    // down now: this page takes it once it is let go and pressed anew.
+    const uint32_t fresh = TakeCount(e);
+    const int32_t value = action ? LevelOf(action) : 0;
+    e.waitingPresses = 0;
+    e.timer = 0.0f;
+    e.rest = action ? static_cast<float>(value) : -1.0f;
+    if (value > 32) {
+      // Gone down since the last read and not counted yet (the engine counts
+      // a press after it sets the level): its count, when it comes, is this
+      // press's and no new one.
+      if (known && !e.held && fresh == 0) e.countOwed = true;
+    } else if (e.countOwed) {
+      SettleOwedCount(e, false);  // any press after it was the last page's too
+    }
+    e.held = false;
   }
 }
 
@@ -78,30 +105,123 @@ void CKD_ZInputMng::Update(float dt) {
     SPad& p = m_aPads[pad];
     p.connected = m_poSource && m_poSource->IsDeviceConnected(kMapName, pad);
     if (!p.connected) continue;
-    for (int a = 0; a < kActions; ++a) {
+    bool pressed = false;
+    for (int a = 0; a < kActions; ++a) pressed = ReadEntry(pad, a, p.entries[a], dt) || pressed;
+    // A key pressed and let go since the last read: its press and release
+    // now. One such tap a pad a read, and none beside a fresh press: the
+    // conflict filter would take two buttons in one frame for a
+    // contradiction and drop both. A tap waiting for its turn keeps its
+    // place in the count.
+    for (int a = 0; a < kActions && !pressed; ++a) {
       SEntry& e = p.entries[a];
-      if (e.rest >= 32.0f) {
-        // Held when the page's pad set-up ran: ignored until it goes below 32.
-        e.rest = e.action ? static_cast<float>(e.action->value) : -1.0f;
-        continue;
-      }
-      if (!e.action || e.action->value <= 32) {
-        e.timer = 0.0f;
-        if (e.held) {
-          e.held = false;
-          Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, true);
-        }
-      } else if (e.timer <= 0.0f) {
-        if (!e.held) ++p.presses[a];
-        e.timer = e.held ? kNextRepeat : kFirstRepeat;
-        Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), e.held, false);
-        e.held = true;
-      } else {
-        e.timer -= dt;
-      }
+      if (!e.waitingPresses || e.held || e.rest >= 32.0f || !e.action || LevelOf(e.action) != 0) continue;
+      --e.waitingPresses;
+      ++p.presses[a];
+      Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, false);
+      Queue(static_cast<uint8_t>(pad), static_cast<uint8_t>(a), false, true);
+      pressed = true;
     }
   }
   FilterConflicts();
+}
+
+int32_t CKD_ZInputMng::LevelOf(ORV::SInputAction* action) {
+  return std::atomic_ref<int32_t>(action->value).load(std::memory_order_acquire);
+}
+
+uint32_t CKD_ZInputMng::CountOf(ORV::SInputAction* action) {
+  return std::atomic_ref<uint32_t>(action->presses).load(std::memory_order_acquire);
+}
+
+uint32_t CKD_ZInputMng::TakeCount(SEntry& e) {
+  if (!e.action) return 0;
+  const uint32_t counted = CountOf(e.action);
+  uint32_t fresh = counted - e.seenPresses;
+  e.seenPresses = counted;
+  // A count behind the one taken (a map read anew) starts over from where
+  // it stands.
+  if (fresh >= 0x80000000u) return 0;
+  if (fresh && e.countOwed) {
+    --fresh;
+    e.countOwed = false;
+  }
+  return fresh;
+}
+
+void CKD_ZInputMng::SettleOwedCount(SEntry& e, bool countsPresses) {
+  // Read after a level that shows the key let go, the count holds the
+  // owed press: the engine counted it before it let the level go. A press
+  // the level never showed (a stick's move past the threshold from a value
+  // it had already) has none; the next count is a new press either way.
+  const uint32_t fresh = TakeCount(e);
+  e.countOwed = false;
+  if (countsPresses)
+    e.waitingPresses = static_cast<uint8_t>(std::min<uint32_t>(e.waitingPresses + fresh, kMostWaitingPresses));
+}
+
+bool CKD_ZInputMng::ReadEntry(int pad, int a, SEntry& e, float dt) {
+  SPad& p = m_aPads[pad];
+  const uint8_t padByte = static_cast<uint8_t>(pad), actionByte = static_cast<uint8_t>(a);
+  // The count before the level: the engine sets the level, then counts the
+  // press, so a count read first is never ahead of the level read after it.
+  // An axis counts a push either way: its count tells no press.
+  const bool countsPresses = MenuInputGroup(actionByte) != -1;
+  const uint32_t fresh = TakeCount(e);
+  if (countsPresses)
+    e.waitingPresses = static_cast<uint8_t>(std::min<uint32_t>(e.waitingPresses + fresh, kMostWaitingPresses));
+  const int32_t value = e.action ? LevelOf(e.action) : 0;
+  if (e.rest >= 32.0f) {
+    // Held when the page's pad set-up ran: ignored until it goes below 32,
+    // unless it was let go and pressed again since, a press of this page.
+    if (!e.waitingPresses) {
+      if (value <= 32 && e.countOwed) SettleOwedCount(e, countsPresses);
+      e.rest = e.action ? static_cast<float>(value) : -1.0f;
+      return false;
+    }
+    e.rest = 0.0f;
+  }
+  if (value <= 32) {
+    if (e.countOwed) SettleOwedCount(e, countsPresses);
+    e.timer = 0.0f;
+    if (e.held) {
+      // A tap after this release follows it in this read (Update).
+      e.held = false;
+      Queue(padByte, actionByte, false, true);
+    } else if (value != 0) {
+      // A stick between rest and the threshold: its count is no key's press.
+      e.waitingPresses = 0;
+    }
+    return false;
+  }
+  if (!e.held) {
+    // A fresh press, which the count sees too: now, or at a later read
+    // when the engine counts it after this one.
+    if (e.waitingPresses)
+      --e.waitingPresses;
+    else
+      e.countOwed = true;
+    ++p.presses[a];
+    e.timer = kFirstRepeat;
+    Queue(padByte, actionByte, false, false);
+    e.held = true;
+    return true;
+  }
+  if (e.waitingPresses) {
+    // Let go and pressed again since the last read: a fresh press.
+    --e.waitingPresses;
+    ++p.presses[a];
+    e.timer = kFirstRepeat;
+    Queue(padByte, actionByte, false, true);
+    Queue(padByte, actionByte, false, false);
+    return true;
+  }
+  if (e.timer <= 0.0f) {
+    e.timer = kNextRepeat;
+    Queue(padByte, actionByte, true, false);
+  } else {
+    e.timer -= dt;
+  }
+  return false;
 }
 
 void CKD_ZInputMng::FilterConflicts() {

@@ -9,6 +9,20 @@
 // time to the next one that does, so a key let go in between is seen
 // released before it can repeat. The movies' navigation managers read
 // the queue (under Lock) and offer each message to their page first.
+//
+// Besides each action's level it reads the engine's count of the action's
+// presses: a key pressed and let go between two reads (a quick tap while
+// the menus step slower than the engine reads the devices) is a press and
+// its release in one frame, and a key let go and pressed again between
+// two reads is a release and a fresh press (an axis's count is none). Each
+// press reaches the queue once, whether the count or the level saw it
+// first, however late the count comes (the loading pages read from the
+// drawing thread while the engine's update side writes); a pad's taps
+// beyond one a read, or beside a fresh press, wait. A pad set-up draws a
+// line: a press counted before it, or waiting for its turn, was the last
+// page's; a key down at the set-up is ignored until it is let go, even
+// when its count comes after; a press counted after the set-up beyond
+// that (let go and pressed again between two reads) is the new page's.
 // It also keeps the pad messages: small notice movies laid over every page,
 // once per pad or once for the whole screen (PadNotification).
 #pragma once
@@ -112,8 +126,29 @@ class CKD_ZInputMng : public IObject {
     ORV::SInputAction* action = nullptr;
     float rest = -1.0f;
     float timer = 0.0f;
+    // The engine's press count as last read, and the counted presses not
+    // queued yet (one a read).
+    uint32_t seenPresses = 0;
+    uint8_t waitingPresses = 0;
+    // A press taken from the level (or ignored at a set-up) whose count
+    // has not come yet: the next count is that press's.
+    bool countOwed = false;
     bool held = false;
   };
+  // The action's level and count, read as the engine's update side writes
+  // them (from another thread while a loading page reads the menus).
+  static int32_t LevelOf(ORV::SInputAction* action);
+  static uint32_t CountOf(ORV::SInputAction* action);
+  // The presses the engine counted since the last look, less an owed one.
+  static uint32_t TakeCount(SEntry& e);
+  // The level shows the key let go: the owed count is in by now (taken
+  // with any press counted after it, which then waits, unless the action
+  // is an axis), or never comes.
+  static void SettleOwedCount(SEntry& e, bool countsPresses);
+  // Reads one entry (its count first, then its level) and queues what its
+  // level shows; true when that is a fresh press. Taps the level never saw
+  // wait in the entry for Update.
+  bool ReadEntry(int pad, int action, SEntry& e, float dt);
   struct SPad {
     SEntry entries[kActions];
     // Kept apart from the entries: a refresh of the pad's actions must

@@ -30,15 +30,27 @@ class FakeMenuInput : public IKD_ZMenuInputSource {
     auto it = m_actions[map].find(hash);
     return it == m_actions[map].end() ? nullptr : &it->second;
   }
+  // The action's value, counted as the engine counts: a press each time it
+  // becomes non-zero.
   void Set(int pad, int action, int32_t value) {
-    m_actions[pad][ORV::Hash64(CKD_ZInputMng::kActionNames[action])].value = value;
+    ORV::SInputAction& a = At(pad, action);
+    if (a.value == 0 && value != 0) ++a.presses;
+    a.value = value;
   }
+  // The value alone: the engine's count of that press comes later (Count).
+  void SetUncounted(int pad, int action, int32_t value) { At(pad, action).value = value; }
+  void Count(int pad, int action) { ++At(pad, action).presses; }
+  // Pressed and let go between two reads: only the count shows it.
+  void Tap(int pad, int action) { Count(pad, action); }
   void Remove(int pad, int action) { m_actions[pad].erase(ORV::Hash64(CKD_ZInputMng::kActionNames[action])); }
 
   bool connected[4] = {true, true, false, false};
   bool hasMap[4] = {true, true, true, true};
 
  private:
+  ORV::SInputAction& At(int pad, int action) {
+    return m_actions[pad][ORV::Hash64(CKD_ZInputMng::kActionNames[action])];
+  }
   std::map<uint64_t, ORV::SInputAction> m_actions[4];
 };
 

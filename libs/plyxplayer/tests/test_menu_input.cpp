@@ -59,6 +59,109 @@ TEST_F(MenuInput, AHeldDirectionPressesRepeatsAndReleasesAtSixtyUpdatesASecond) 
   EXPECT_EQ("", Step());
 }
 
+// What happens between two reads, as the count and the level show it: a
+// press reaches the queue once, whichever saw it first, on the page that
+// was set up when it went down.
+TEST_F(MenuInput, EveryPressBetweenTwoReadsIsQueuedOnce) {
+  // Before each read, in order: v OK goes down (the engine counts it), ^
+  // OK goes up, t OK is tapped (down and up: only the count shows it), l
+  // OK's level goes up before the engine counts it, c the engine counts it
+  // then, a OK's value is a stick's 20, S the page's pad set-up, T CANCEL
+  // is tapped, x the first stick's X axis is pushed left and let go. "/"
+  // ends a read; the queues of the reads follow.
+  const struct {
+    const char* what;
+    const char* timeline;
+    std::vector<std::string> queues;
+    uint32_t presses;  // of OK, as GetPressCount tells them
+  } cases[] = {
+      {"a tap between two reads", "t/ /", {"0:22 0:22u", ""}, 1},
+      {"two taps between two reads", "tt/ / /", {"0:22 0:22u", "0:22 0:22u", ""}, 2},
+      {"a press across two reads", "v/ /^/ /", {"0:22", "", "0:22u", ""}, 1},
+      {"a level read before its count", "l/c/^/ /", {"0:22", "", "0:22u", ""}, 1},
+      {"let go and pressed again while held", "v/^v/^/", {"0:22", "0:22u 0:22", "0:22u"}, 2},
+      {"a tap after a held press's release", "v/^t/ /", {"0:22", "0:22u 0:22 0:22u", ""}, 2},
+      {"an axis pushed and let go", "x/ /", {"", ""}, 0},
+      {"held at set-up, let go, pressed", "vS/ /^/v/^/", {"", "", "", "0:22", "0:22u"}, 1},
+      {"held at set-up, pressed again between reads", "vS/^v/^/", {"", "0:22", "0:22u"}, 1},
+      {"held at set-up, tapped again between reads", "vS/^t/ /", {"", "0:22 0:22u", ""}, 1},
+      {"held at set-up, another key tapped", "vS/T/^/", {"", "0:23 0:23u", ""}, 0},
+      {"pressed after the set-up", "Sv/^/", {"0:22", "0:22u"}, 1},
+      {"two keys tapped between two reads", "tT/ / /", {"0:22 0:22u", "0:23 0:23u", ""}, 1},
+      {"a stick short of the threshold", "a/^/a/", {"", "", ""}, 0},
+      {"a stick short of the threshold, then past it", "a/l/^/t/ /", {"", "0:22", "0:22u", "0:22 0:22u", ""}, 2},
+      // The engine's count of a press can come a read or more after its
+      // level (a menu read from the drawing thread beside the engine's
+      // update): it is the same press, on this page or the last.
+      {"a count later than a read after its level", "l/ /c/^/", {"0:22", "", "", "0:22u"}, 1},
+      {"a level's late count across a set-up", "l/S/c/ /^/", {"0:22", "", "", "", ""}, 1},
+      {"pressed before the set-up, counted after it", "lSc/ /^/ /", {"", "", "", ""}, 0},
+      {"pressed before the set-up, counted a read after", "lS/c/^/v/^/", {"", "", "", "0:22", "0:22u"}, 1},
+      // Presses the engine counted before the set-up were the last page's.
+      {"tapped before the set-up", "tS/ /", {"", ""}, 0},
+      {"a tap waiting its turn at the set-up", "tT/S/ /", {"0:22 0:22u", "", ""}, 1},
+      {"held through a set-up, pressed again after it", "v/S/^v/^/", {"0:22", "", "0:22", "0:22u"}, 2},
+  };
+  for (const auto& c : cases) {
+    FakeMenuInput fake;
+    CKD_ZInputMng input;
+    input.SetSource(&fake);
+    input.OnEvent(nullptr, 0, 0);
+    std::vector<std::string> queues;
+    for (const char* op = c.timeline; *op; ++op) {
+      switch (*op) {
+        case 'v': fake.Set(0, CKD_ZInputMng::kOk, 127); break;
+        case '^': fake.Set(0, CKD_ZInputMng::kOk, 0); break;
+        case 't': fake.Tap(0, CKD_ZInputMng::kOk); break;
+        case 'l': fake.SetUncounted(0, CKD_ZInputMng::kOk, 127); break;
+        case 'c': fake.Count(0, CKD_ZInputMng::kOk); break;
+        case 'a': fake.Set(0, CKD_ZInputMng::kOk, 20); break;
+        case 'S': input.RefreshPadActions(0); break;
+        case 'T': fake.Tap(0, CKD_ZInputMng::kCancel); break;
+        case 'x':
+          fake.Set(0, CKD_ZInputMng::kJoy1X, -127);
+          fake.Set(0, CKD_ZInputMng::kJoy1X, 0);
+          break;
+        case '/': {
+          input.Update(1.0f / 60.0f);
+          std::string q;
+          input.Lock();
+          for (int i = 0; i < input.GetMessageCount(); ++i) {
+            const SInputMessage& m = input.GetMessage(i);
+            if (m.pad != 0) continue;  // the other pads' maps are not touched
+            q += (q.empty() ? "" : " ") + std::to_string(m.pad) + ":" + std::to_string(m.action) +
+                 (m.repeat ? "r" : "") + (m.released ? "u" : "");
+          }
+          input.Unlock();
+          queues.push_back(q);
+          break;
+        }
+        default: break;
+      }
+    }
+    EXPECT_EQ(c.queues, queues) << c.what;
+    EXPECT_EQ(c.presses, input.GetPressCount(0, CKD_ZInputMng::kOk)) << c.what;
+  }
+}
+
+// A key held down repeats as ever, and a let-go-and-press-again between
+// two reads starts its repeats over.
+TEST_F(MenuInput, APressAgainWhileHeldStartsTheRepeatsOver) {
+  const float slowFrame = 0.1f;
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 127);
+  EXPECT_EQ("0:1", Step(slowFrame));
+  EXPECT_EQ("", Step(slowFrame));  // 0.15 s to the first repeat
+  EXPECT_EQ("", Step(slowFrame));
+  EXPECT_EQ("0:1r", Step(slowFrame));
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 0);
+  m_fake.Set(0, CKD_ZInputMng::kPovDown, 127);
+  EXPECT_EQ("0:1u 0:1", Step(slowFrame));
+  EXPECT_EQ("", Step(slowFrame));
+  EXPECT_EQ("", Step(slowFrame));
+  EXPECT_EQ("0:1r", Step(slowFrame));
+  EXPECT_EQ(2u, m_input.GetPressCount(0, CKD_ZInputMng::kPovDown));
+}
+
 TEST_F(MenuInput, ConflictingMessagesOfOneFrameCancelOut) {
   const struct {
     const char* what;
