@@ -141,6 +141,14 @@ class AfterFxGLTest : public HeadlessGLTest {
     camera->SetLocalMatrix(world);
     return camera;
   }
+  // The motion blur's next frame seen from the camera moved by `by` from
+  // where it stood: the blur's last frame stays the one it was told before.
+  void MoveCamera(AFX_EffectBased_MotionBlur& blur, CCamera& camera, const GVector3& by) {
+    GMatrix moved(IdentityFlag);
+    moved.SetTranslation(by);
+    camera.SetLocalMatrix(moved);
+    blur.SetCamera(camera, true);
+  }
 
   // The glow tests' scene: bright spots near and far on a dark ground,
   // some of it brightened past the bloom's start only by the fog; near in
@@ -301,10 +309,7 @@ TEST_F(AfterFxGLTest, MotionBlurSmearsOnlyWhenTheCameraMoves) {
   Render(*blur);
   for (unsigned x = 0; x < kAfxSide; ++x) ASSERT_EQ(At(stripes, x, 20), At(still, x, 20)) << x;
 
-  GMatrix moved(IdentityFlag);
-  moved.SetTranslation(GVector3(8.0f, 0.0f, 0.0f));
-  camera->SetLocalMatrix(moved);
-  blur->SetCamera(*camera, true);
+  MoveCamera(*blur, *camera, GVector3(8.0f, 0.0f, 0.0f));
   ITexture2d* moving = Output(0xFF808080u);
   Render(*blur);
   unsigned smeared = 0;
@@ -373,10 +378,7 @@ TEST_F(AfterFxGLTest, MotionBlurAveragesOnlySamplesWithinItsDepthTolerance) {
     }));
     camera->SetLocalMatrix(GMatrix(IdentityFlag));
     blur->SetCamera(*camera, false);
-    GMatrix moved(IdentityFlag);
-    moved.SetTranslation(GVector3(8.0f, 0.0f, 0.0f));
-    camera->SetLocalMatrix(moved);
-    blur->SetCamera(*camera, true);
+    MoveCamera(*blur, *camera, GVector3(8.0f, 0.0f, 0.0f));
     ITexture2d* out = Output(0xFF808080u);
     Render(*blur);
     unsigned redInStripes = 0, greenInBand = 0, smearedStripes = 0;
@@ -412,10 +414,7 @@ TEST_F(AfterFxGLTest, MotionBlurSmearLeavesNoGaps) {
     blur->SetBlurStrength(strength);
     camera->SetLocalMatrix(GMatrix(IdentityFlag));
     blur->SetCamera(*camera, false);
-    GMatrix moved(IdentityFlag);
-    moved.SetTranslation(GVector3(8.0f, 0.0f, 0.0f));
-    camera->SetLocalMatrix(moved);
-    blur->SetCamera(*camera, true);
+    MoveCamera(*blur, *camera, GVector3(8.0f, 0.0f, 0.0f));
     ITexture2d* out = Output(0xFF808080u);
     Render(*blur);
     unsigned first = kAfxSide, last = 0, lit = 0;
@@ -459,10 +458,7 @@ TEST_F(AfterFxGLTest, MotionBlurShortSmearMatchesAllSixteenSamples) {
     blur->SetBlurStrength(strength);
     camera->SetLocalMatrix(GMatrix(IdentityFlag));
     blur->SetCamera(*camera, false);
-    GMatrix moved(IdentityFlag);
-    moved.SetTranslation(GVector3(8.0f, 5.0f, 0.0f));
-    camera->SetLocalMatrix(moved);
-    blur->SetCamera(*camera, true);
+    MoveCamera(*blur, *camera, GVector3(8.0f, 5.0f, 0.0f));
     fx->SetFloatParam(spacing, 0.0f);
     ITexture2d* all = Output(0xFF808080u);
     Render(*blur);
@@ -526,10 +522,7 @@ TEST_F(AfterFxGLTest, MotionBlurWithTheFogMatchesFogThenBlur) {
     EXPECT_GT(fogSeen, 100u) << what << ": the far pixels are fogged";
   };
   compare("still", 1);
-  GMatrix moved(IdentityFlag);
-  moved.SetTranslation(GVector3(8.0f, 0.0f, 0.0f));
-  camera->SetLocalMatrix(moved);
-  blur->SetCamera(*camera, true);
+  MoveCamera(*blur, *camera, GVector3(8.0f, 0.0f, 0.0f));
   compare("moving", 2);
 }
 

@@ -1860,6 +1860,21 @@ class OnlineGamePages : public plyxtest::PlyxFixture {
     Player().PostFrame();
     Sync();
   }
+  // A public quick race of four places.
+  static ONLINE::MatchData QuickRace() {
+    ONLINE::MatchData m;
+    m.m_uMatchType = 1;
+    m.m_iPublicSlots = 4;
+    m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+    return m;
+  }
+  // The peer signs in, makes the match and waits in its lobby.
+  void EnterLobby(const ONLINE::MatchData& match) {
+    ASSERT_TRUE(m_peer->manager->LoginMatchMaker());
+    m_peer->manager->CreateMatch(match);
+    ASSERT_TRUE(RunPeersUntil({m_peer.get()},
+                              [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  }
   std::filesystem::path m_oldCwd;
   CDB_QRBDatabase* m_db = nullptr;
   NET::test::FakeService m_service;
@@ -2250,15 +2265,9 @@ TEST_F(OnlineGamePages, TheResultPagesShowEachRowsTimes) {
   // The game's own texts (the minute bar, the point, the signs, the dashes).
   for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
     Player().LoadTextDictionary(dictionary);
-  ASSERT_TRUE(m_peer->manager->LoginMatchMaker());
-  ONLINE::MatchData m;
-  m.m_uMatchType = 1;
-  m.m_iPublicSlots = 4;
-  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  ONLINE::MatchData m = QuickRace();
   m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
-  m_peer->manager->CreateMatch(m);
-  ASSERT_TRUE(RunPeersUntil({m_peer.get()},
-                            [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  ASSERT_NO_FATAL_FAILURE(EnterLobby(m));
   const uint64_t me = m_peer->Session()->GetLocalPlayerId();
   auto open = [&](const char* name, ZViewFactory factory) -> CKD_ZView* {
     const int id = Player().Load(name, 0, factory, 0, 0);
@@ -2349,15 +2358,9 @@ TEST_F(OnlineGamePages, TheResultsTimesAreDrawnWhicheverComesFirstPageOrResults)
   g_pagesManager = m_peer->manager.get();
   for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
     Player().LoadTextDictionary(dictionary);
-  ASSERT_TRUE(m_peer->manager->LoginMatchMaker());
-  ONLINE::MatchData m;
-  m.m_uMatchType = 1;
-  m.m_iPublicSlots = 4;
-  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
+  ONLINE::MatchData m = QuickRace();
   m.m_oVariable = ONLINE::VariableMatchData{1, 0, 2};
-  m_peer->manager->CreateMatch(m);
-  ASSERT_TRUE(RunPeersUntil({m_peer.get()},
-                            [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  ASSERT_NO_FATAL_FAILURE(EnterLobby(m));
   const uint64_t me = m_peer->Session()->GetLocalPlayerId();
   const std::vector<std::string> totals = {"01'35.500", "+00'01.500"}, laps = {"00'46.250", "00'47.000"};
   // The frame of the page's life at which the results come: before its
@@ -2394,14 +2397,7 @@ TEST_F(OnlineGamePages, TheResultsTimesAreDrawnWhicheverComesFirstPageOrResults)
 TEST_F(OnlineGamePages, TheLobbysButtonsNameWhatTheyDo) {
   g_pagesManager = m_peer->manager.get();
   Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
-  ASSERT_TRUE(m_peer->manager->LoginMatchMaker());
-  ONLINE::MatchData m;
-  m.m_uMatchType = 1;
-  m.m_iPublicSlots = 4;
-  m.m_iGameMode = ONLINE::GAMEMODE_OL_QUICKRACE;
-  m_peer->manager->CreateMatch(m);
-  ASSERT_TRUE(RunPeersUntil({m_peer.get()},
-                            [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  ASSERT_NO_FATAL_FAILURE(EnterLobby(QuickRace()));
   // The one who created the match changes its options; one who found it
   // (a quick match) changes the bike.
   for (const auto& [origin, customise] : {std::make_pair(2, "Match options"), std::make_pair(3, "Bike")}) {
