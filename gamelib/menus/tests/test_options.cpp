@@ -682,6 +682,34 @@ TEST_F(Controls, GoingBackAsksAndTheAnswerKeepsOrRestoresEveryBinding) {
   }
 }
 
+// Cancel on the question goes on with the page as it was: a row keeps the
+// focus and the arrows move it.
+TEST_F(Controls, CancelOnTheQuestionGoesOnBrowsingTheRows) {
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  Rebind(page, CVOS_ZVTabOptControllerPC::kRearBrake, "KEYB_X");
+  m_flow.raised.clear();
+  Press(CKD_ZInputMng::kCancel);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  ASSERT_EQ("CONFIRM_CONF", m_flow.raised.front());
+  // The question holds the pages below it, its answer comes back as a
+  // label for the options page, and closing it gives the pages back.
+  CKD_ZViewsState held;
+  Player().SaveViewsState(&held, nullptr, CKD_ZViewsState::kNavigationLocked);
+  Frame();
+  Frame();
+  ASSERT_TRUE(m_screen->SetPendingLabel("TAB_CONF_CANCEL"));
+  Player().RestoreViewsState(&held);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_TRUE(page->IsEditing());
+  CKD_ZNavigationMng* nav = page->GetNavigationMng();
+  CKD_ZNavigationObj* before = nav->GetFocus();
+  ASSERT_NE(nullptr, before) << "no row focused";
+  Press(CKD_ZInputMng::kPovDown);
+  Frame();
+  EXPECT_NE(before, nav->GetFocus());
+}
+
 // A player's quick tap on a fast machine goes down and up within game
 // frames that run no movie step; Escape comes in the frame after it. The
 // tap binds, and Escape leaves the page with the save question instead of
