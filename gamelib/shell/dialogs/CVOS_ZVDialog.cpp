@@ -158,13 +158,20 @@ void CVOS_ZVDialog::CompleteOpening() {
   m_poMovie->SetNavigationLocked(false);
 }
 
+// The flow waits for this news to start the work the dialog announces (a
+// save): the machine's one event slot may hold another event of the same
+// rank (a step back pressed as the opening ended), and the news then waits
+// for the next frame rather than being lost.
+bool CVOS_ZVDialog::NotifyOpened() {
+  CGDController* controller = CGDController::GetInstance();
+  return !controller || controller->SetEvent("MC_DIALOGOPENED", 1, 0);
+}
+
 void CVOS_ZVDialog::OnFrameLabel(const char* label) {
   ModelDataOnFirstUse();
   if (m_iOpenState != eOpening || !label) return;
   if (ZEqualNoCase(label, "FRM_OPENED")) {
-    if (m_bNotifyOpened)
-      if (CGDController* controller = CGDController::GetInstance()) controller->SetEvent("MC_DIALOGOPENED", 1, 0);
-    m_iOpenState = eOpen;
+    m_iOpenState = !m_bNotifyOpened || NotifyOpened() ? eOpen : eOpenedNotify;
     m_poMovie->SetNavigationLocked(false);
     return;
   }
@@ -213,8 +220,7 @@ void CVOS_ZVDialog::Update(float dt) {
     m_poMovie->QueuePlay();
   }
   if (m_iOpenState == eOpenedNotify) {
-    if (controller) controller->SetEvent("MC_DIALOGOPENED", 1, 0);
-    m_iOpenState = eOpen;
+    if (NotifyOpened()) m_iOpenState = eOpen;
   } else if (m_iOpenState == eOpenedWait) {
     m_iOpenState = eOpenedNotify;
   }

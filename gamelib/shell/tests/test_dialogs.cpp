@@ -380,6 +380,40 @@ TEST_F(Dialogs, ANotifyingDialogTellsTheFlowWhenItsOpeningIsDone) {
   }
 }
 
+// A step back pressed as the opening ends holds the flow's event slot: the
+// news of the opening comes a frame later instead of being lost, which
+// left the flow waiting under "Saving. Do not quit the game." for good.
+TEST_F(Dialogs, TheNewsOfTheOpeningWaitsForAnEventAlreadyPending) {
+  dialogs.AddModel("std", 3, 200);
+  for (const char* label : {"FRM_OPENED1", "FRM_OPENED"}) {
+    SCOPED_TRACE(label);
+    TearDown();
+    SetUp();
+    auto* dialog = Own(new CZDialogNoQuit);
+    dialog->GetMessage()->SetId("SAVING", 0);
+    dialog->m_bNotifyOpened = 1;
+    Open(dialog);
+    CVOS_ZVDialog* view = dialogs.Page();
+    const uint8_t back[4] = {0, CVOS_ZVDialog::kActionCancel, 0, 0};
+    for (int frame = 0; frame < 3; ++frame) {
+      controller->GetTag(0).ClearEvent();
+      view->OnInput(back);
+      ASSERT_EQ(Event(), "PLAYER_BACK");
+      if (frame == 0) view->OnFrameLabel(label);
+      view->Update(0.0f);
+    }
+    EXPECT_EQ(Event(), "PLAYER_BACK");
+    EXPECT_NE(view->m_iOpenState, CVOS_ZVDialog::eOpen);
+    controller->GetTag(0).ClearEvent();  // the flow took the step back
+    view->Update(0.0f);
+    EXPECT_EQ(Event(), "MC_DIALOGOPENED");
+    EXPECT_EQ(view->m_iOpenState, CVOS_ZVDialog::eOpen);
+    controller->GetTag(0).ClearEvent();
+    view->Update(0.0f);
+    EXPECT_EQ(Event(), "") << "told once";
+  }
+}
+
 // Escape (cancel) and Backspace (back) take the player back where he was:
 // a question is answered with its No, Cancel or Back, the race's pause
 // menu with its Resume, a notice with its only button, pressed as confirm on it would press it; a dialog whose
