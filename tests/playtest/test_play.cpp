@@ -387,7 +387,9 @@ TEST(Play, RandomInputLeavesTheGameAnswering) {
   ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s));
   static const char* const kKeys[] = {"Return", "Escape", "Up", "Down", "Left", "Right", "Tab",
                                       "space",  "x",      "a",  "z",    "q",    "e",     "F1"};
-  std::mt19937 random(2009);
+  // Another seed (PLAYTEST_SEED) walks other paths when hunting a fault.
+  const char* seed = std::getenv("PLAYTEST_SEED");
+  std::mt19937 random(seed && *seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 2009u);
   std::set<std::string> pagesSeen;
   for (int event = 0; event < 2000; ++event) {
     const unsigned pick = random() % 16;

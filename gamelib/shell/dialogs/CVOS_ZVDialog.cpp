@@ -299,6 +299,12 @@ bool CVOS_ZVDialog::OnInput(const uint8_t* inputEvent) {
     if (button && m_iOpenState == eOpen && m_iCloseState == eNotClosing) m_poMovie->PressButton(button);
     return false;
   }
+  // A notice without buttons (a save under way) has no way back: the step
+  // back is the player's impatience, and as an event it would only stand
+  // in the way of the news the flow waits for.
+  bool answers = false;
+  for (int button = 0; button < kButtons; ++button) answers = answers || HasCaption(button);
+  if (!answers) return false;
   if (CGDController* controller = CGDController::GetInstance()) controller->SetEvent("PLAYER_BACK", 1, 0);
   return false;
 }

@@ -380,9 +380,10 @@ TEST_F(Dialogs, ANotifyingDialogTellsTheFlowWhenItsOpeningIsDone) {
   }
 }
 
-// A step back pressed as the opening ends holds the flow's event slot: the
-// news of the opening comes a frame later instead of being lost, which
-// left the flow waiting under "Saving. Do not quit the game." for good.
+// Another event of the same rank in the flow's one slot as the opening
+// ends: the news of the opening comes a frame later instead of being lost,
+// which left the flow waiting under "Saving. Do not quit the game." for
+// good.
 TEST_F(Dialogs, TheNewsOfTheOpeningWaitsForAnEventAlreadyPending) {
   dialogs.AddModel("std", 3, 200);
   for (const char* label : {"FRM_OPENED1", "FRM_OPENED"}) {
@@ -394,17 +395,15 @@ TEST_F(Dialogs, TheNewsOfTheOpeningWaitsForAnEventAlreadyPending) {
     dialog->m_bNotifyOpened = 1;
     Open(dialog);
     CVOS_ZVDialog* view = dialogs.Page();
-    const uint8_t back[4] = {0, CVOS_ZVDialog::kActionCancel, 0, 0};
     for (int frame = 0; frame < 3; ++frame) {
       controller->GetTag(0).ClearEvent();
-      view->OnInput(back);
-      ASSERT_EQ(Event(), "PLAYER_BACK");
+      controller->SetEvent("ELSEWHERE", 1, 0);
       if (frame == 0) view->OnFrameLabel(label);
       view->Update(0.0f);
     }
-    EXPECT_EQ(Event(), "PLAYER_BACK");
+    EXPECT_EQ(Event(), "ELSEWHERE");
     EXPECT_NE(view->m_iOpenState, CVOS_ZVDialog::eOpen);
-    controller->GetTag(0).ClearEvent();  // the flow took the step back
+    controller->GetTag(0).ClearEvent();  // the flow took the other event
     view->Update(0.0f);
     EXPECT_EQ(Event(), "MC_DIALOGOPENED");
     EXPECT_EQ(view->m_iOpenState, CVOS_ZVDialog::eOpen);
@@ -416,14 +415,15 @@ TEST_F(Dialogs, TheNewsOfTheOpeningWaitsForAnEventAlreadyPending) {
 
 // Escape (cancel) and Backspace (back) take the player back where he was:
 // a question is answered with its No, Cancel or Back, the race's pause
-// menu with its Resume, a notice with its only button, pressed as confirm on it would press it; a dialog whose
-// every answer is a decision of its own leaves the step back to the game
-// flow.
+// menu with its Resume, a notice with its only button, pressed as confirm
+// on it would press it; a dialog whose every answer is a decision of its
+// own leaves the step back to the game flow; a notice without buttons (a
+// save under way) takes it and does nothing.
 TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
   struct SCase {
     const char* name;
     std::function<CZDialog*()> make;
-    const char* pressed;  // null: "PLAYER_BACK" to the flow
+    const char* pressed;  // null: "PLAYER_BACK" to the flow; "": nothing
   };
   auto captions = [](std::vector<std::pair<const char*, uint16_t>> buttons, int back = -1) {
     return [buttons, back] {
@@ -448,6 +448,7 @@ TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
       {"named by the graph", captions({{"A", 0}, {"B", 0}}, 1), "BTN_2"},
       {"retry or go on without saving", captions({{"SAVE_ANSWER", 1}, {"SAVE_ANSWER", 6}}), nullptr},
       {"named by the graph but without a caption", captions({{"A", 0}, {"B", 0}}, 2), nullptr},
+      {"a notice without buttons", [] { return new CZDialogNoQuit; }, ""},
   };
   for (const SCase& c : cases)
     for (int action : {CVOS_ZVDialog::kActionCancel, CVOS_ZVDialog::kActionBack}) {
@@ -464,8 +465,8 @@ TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
       const uint8_t input[4] = {0, static_cast<uint8_t>(action), 0, 0};
       controller->GetTag(0).ClearEvent();
       EXPECT_FALSE(view->OnInput(input)) << "the page keeps the step back";
-      if (!c.pressed) {
-        EXPECT_EQ(Event(), "PLAYER_BACK");
+      if (!c.pressed || !*c.pressed) {
+        EXPECT_EQ(Event(), c.pressed ? "" : "PLAYER_BACK");
         EXPECT_TRUE(dialogs.Movie()->queue.empty());
         continue;
       }
