@@ -52,6 +52,16 @@ class Dialogs : public flowtest::DialogEnv {
     Run();
   }
   std::vector<std::string> Deliver() { return dialogs.Movie()->Deliver(dialogs.Page(), behaviour.get()); }
+  // A dialog that tells the flow when its opening is done ("SAVING"), on
+  // a fresh machine; its page.
+  CVOS_ZVDialog* OpenNotifying(CZDialog* dialog) {
+    TearDown();
+    SetUp();
+    dialog->GetMessage()->SetId("SAVING", 0);
+    dialog->m_bNotifyOpened = 1;
+    Open(Own(dialog));
+    return dialogs.Page();
+  }
   // Plays the opening of a dialog with buttons.
   void PlayOpening() {
     dialogs.Page()->OnFrameLabel("FRM_OPENED1");
@@ -360,13 +370,7 @@ TEST_F(Dialogs, ANotifyingDialogTellsTheFlowWhenItsOpeningIsDone) {
   dialogs.AddModel("std", 3, 200);
   for (const char* label : {"FRM_OPENED1", "FRM_OPENED"}) {
     SCOPED_TRACE(label);
-    TearDown();
-    SetUp();
-    auto* dialog = Own(new CZDialog);
-    dialog->GetMessage()->SetId("SAVING", 0);
-    dialog->m_bNotifyOpened = 1;
-    Open(dialog);
-    CVOS_ZVDialog* view = dialogs.Page();
+    CVOS_ZVDialog* view = OpenNotifying(new CZDialog);
     view->OnFrameLabel(label);
     bool direct = std::string(label) == "FRM_OPENED";
     if (!direct) {
@@ -388,13 +392,7 @@ TEST_F(Dialogs, TheNewsOfTheOpeningWaitsForAnEventAlreadyPending) {
   dialogs.AddModel("std", 3, 200);
   for (const char* label : {"FRM_OPENED1", "FRM_OPENED"}) {
     SCOPED_TRACE(label);
-    TearDown();
-    SetUp();
-    auto* dialog = Own(new CZDialogNoQuit);
-    dialog->GetMessage()->SetId("SAVING", 0);
-    dialog->m_bNotifyOpened = 1;
-    Open(dialog);
-    CVOS_ZVDialog* view = dialogs.Page();
+    CVOS_ZVDialog* view = OpenNotifying(new CZDialogNoQuit);
     for (int frame = 0; frame < 3; ++frame) {
       controller->GetTag(0).ClearEvent();
       controller->SetEvent("ELSEWHERE", 1, 0);
