@@ -964,8 +964,23 @@ std::pair<float, float> InkAcross(CKD_ZPlacedObj* text) {
   return {x + lo, x + hi};
 }
 
-// "0 of 3" reads as one phrase: each part begins about a space after the
-// one before it ends, whatever the counts' widths.
+// "0 of 3" reads as one phrase: each of "TXT_found", "TXT_of" and
+// "TXT_total" begins about a space after the one before it ends, whatever
+// the counts' widths.
+void ExpectOnePhrase(CKD_ZDisplayList* list) {
+  const auto found = InkAcross(list->FindByName("TXT_found"));
+  const auto of = InkAcross(list->FindByName("TXT_of"));
+  const auto total = InkAcross(list->FindByName("TXT_total"));
+  ASSERT_LT(found.first, found.second) << "no glyphs";
+  ASSERT_LT(of.first, of.second);
+  ASSERT_LT(total.first, total.second);
+  const float height = 20.0f;  // the menu text's size
+  for (const auto& gap : {of.first - found.second, total.first - of.second}) {
+    EXPECT_GT(gap, 0.0f);
+    EXPECT_LT(gap, height);
+  }
+}
+
 TEST_F(Extras, TheFoundCountReadsAsOnePhrase) {
   // The menu fonts load their glyphs on a device.
   plyxtest::RecordingRenderDevice device;
@@ -981,18 +996,7 @@ TEST_F(Extras, TheFoundCountReadsAsOnePhrase) {
     auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
     ASSERT_NE(nullptr, page);
     Frame();
-    CKD_ZDisplayList* list = page->GetFlashFile()->GetDisplayList();
-    const auto found = InkAcross(list->FindByName("TXT_found"));
-    const auto of = InkAcross(list->FindByName("TXT_of"));
-    const auto total = InkAcross(list->FindByName("TXT_total"));
-    ASSERT_LT(found.first, found.second) << "no glyphs: " << owned;
-    ASSERT_LT(of.first, of.second) << owned;
-    ASSERT_LT(total.first, total.second) << owned;
-    const float height = 20.0f;  // the menu text's size
-    for (const auto& gap : {of.first - found.second, total.first - of.second}) {
-      EXPECT_GT(gap, 0.0f) << owned;
-      EXPECT_LT(gap, height) << owned;
-    }
+    ExpectOnePhrase(page->GetFlashFile()->GetDisplayList());
   }
 }
 
@@ -1242,6 +1246,24 @@ TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
   Press(CKD_ZInputMng::kPovDown);
   EXPECT_TRUE(FramesUntil([&] { return page->GetCurrent() == 1 && page->GetFlashFile()->IsInputEnabled(); }));
   EXPECT_EQ(1, RowItem(page, 1));
+}
+
+// The gallery's "3 / 16" reads as one phrase too.
+TEST_F(Gallery, TheItemCountReadsAsOnePhrase) {
+  plyxtest::RecordingRenderDevice device;
+  ASSERT_NE(nullptr, device.Get());
+  Player().GetFonts().SetDevice(device.Get());
+  struct SNoDevice {
+    CKD_ZPlayer& player;
+    ~SNoDevice() { player.GetFonts().SetDevice(nullptr); }
+  } noDevice{Player()};
+  Player().LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");
+  auto* page = OpenGallery(ExtrasState::kCups);
+  ASSERT_NE(nullptr, page);
+  MoveTo(page, 2);
+  Frame();
+  SCOPED_TRACE("3 / 16");
+  ExpectOnePhrase(page->GetFlashFile()->GetDisplayList());
 }
 
 // The relative luminance of an ARGB colour (sRGB).
