@@ -17,6 +17,7 @@
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/tests/FakeRaceSession.h"
+#include "gamelib/shell/adapters/CKD_FrontServicesLink.h"
 #include "gamelib/shell/adapters/CKD_RacePagesLink.h"
 #include "gamelib/hud/overprints/HudOptions.h"
 #include "gamelib/hud/pages/CKD_RacePageRaceLink.h"
@@ -105,6 +106,17 @@ TEST(RacePagesLinkOptions, TheHudReadsThePlayersRaceDisplayOptions) {
   CKD_RacePagesLink::Uninstall();
   EXPECT_TRUE(KD_HudOption(kHudKmUnit));
   EXPECT_TRUE(KD_HudOption(kHudDrivePath));
+}
+
+// The loading pages show their speeds in the player's unit too.
+TEST(RacePagesLinkOptions, TheFrontPagesReadThePlayersSpeedUnit) {
+  CKD_FrontServicesLink front(nullptr, nullptr);
+  EXPECT_FALSE(front.UsesImperialUnits()) << "no options: km/h";
+  CDB_Options options;
+  for (const bool km : {false, true}) {
+    options.m_oVideo.m_abSwitches[kHudKmUnit] = km;
+    EXPECT_EQ(!km, front.UsesImperialUnits()) << km;
+  }
 }
 
 // An offline race whose entries are database riders: the results and grid
