@@ -339,6 +339,13 @@ void CVOS_ZVTabOptControllerPC::Finish() {
 
 int CVOS_ZVTabOptControllerPC::OnTransition(SKD_ZTransition* transition) {
   if (m_bAssigning || !transition) return 0;
+  // The step back is the options page's around this one: it ends the edit,
+  // or first asks whether to keep changed keys. This page's own back
+  // button, pressed by the same key, must not reach the game flow, which
+  // takes it as leaving the options and holds this page's input off for
+  // good (after Cancel on the question the rows no longer answered).
+  CKD_ZPlacedObj* back = m_aoPcButtons[kBack].GetPlacedObj();
+  if (m_poOwner != this && back && transition->IsForObject(back)) return 0;
   if (ControllerNameIs(transition, "PCBTN_EXTRA2")) {
     RequestTransition("DEFCTRL_CONF");
     return 0;
