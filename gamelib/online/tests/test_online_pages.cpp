@@ -970,6 +970,65 @@ TEST(OnlinePlayersModel, StatusPicturesAndTeamIcons) {
   EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(-1), "");
 }
 
+// With a track list, every page that names a track names it as the player
+// knows it (the list's display name), never by the name it travels under
+// online ("trk_..."): the lobby's settings, the create page's track row,
+// the championship's track list and the leaderboard's track filter.
+TEST_F(OnlinePages, PagesNameTracksByTheirDisplayNames) {
+  CDB_TrackMng* tracks = m_db->m_poTracks;
+  tracks->Clear();
+  tracks->m_poItems = DB::NewArray<CDB_Track>(3);
+  tracks->m_uCount = 3;
+  const char* const titles[3] = {"TRACK_HARBOUR", "TRACK_QUARRY", "TRACK_DUNES"};
+  for (int i = 0; i < 3; ++i) {
+    tracks->m_poItems[i].m_oKey = SDB_Key(("T" + std::to_string(i)).c_str());
+    tracks->m_poItems[i].m_oTitle.m_iEntry = static_cast<int32_t>(KeyOf(titles[i]));
+  }
+  auto names = [&](const CKD_ZTextEntry& text, int track) {
+    return !text.IsLiteral() && text.GetKey() == KeyOf(titles[track]);
+  };
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  {
+    Held<CKD_ZVOLLobbyStd> lobby(movie, guest->manager.get());
+    ASSERT_TRUE(lobby.InitWindow(0));
+    lobby.OnFrameLabel("FRM_NAV_EN");
+    EXPECT_TRUE(names(lobby.SettingText(1), 1)) << "the lobby's track";
+    lobby.CloseWindow();
+  }
+  {
+    Held<CKD_ZVOLCreateMatchParams> create(movie, host->manager.get());
+    int option = 0;
+    while (option < create.GetOptionCount() && create.GetOption(option).list != CKD_ZVOLMatchParamsPage::kTracks) ++option;
+    ZTK_ListModel* row = create.GetList(option);
+    ASSERT_NE(row, nullptr);
+    for (int t = 0; t < 3; ++t) {
+      CKD_ZTextEntry text;
+      ASSERT_TRUE(row->GetItemText(t, 0, text)) << t;
+      EXPECT_TRUE(names(text, t)) << "the create page's track " << t;
+    }
+  }
+  {
+    m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+    m_db->m_poOLChampionship->Reset(false);
+    Held<CKD_ZVOLChampTrackSelection> champ(movie, host->manager.get());
+    for (int t = 0; t < 3; ++t) EXPECT_TRUE(names(champ.ListEntry(t).Label(), t)) << "the championship's track " << t;
+  }
+  {
+    Held<ZVOLStatisticsEloView> board(movie, host->manager.get());
+    ZTK_ListModel* filter = board.Filter(ZVOLStatisticsEloView::kTrackFilter).GetModel();
+    ASSERT_NE(filter, nullptr);
+    for (int t = 0; t < 3; ++t) {
+      CKD_ZTextEntry text;
+      ASSERT_TRUE(filter->GetItemText(t, 0, text)) << t;
+      EXPECT_TRUE(names(text, t)) << "the leaderboard's track " << t;
+    }
+  }
+}
+
 TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
   m_db->SetGameMode(DB::ONLINE_QUICKRACE);
   ASSERT_NO_FATAL_FAILURE(MeetInLobby());
