@@ -28,6 +28,7 @@
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/master/DBTypes.h"
+#include "gamelib/hud/gadgets/HudClip.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/UGNetAddress.h"
@@ -84,6 +85,7 @@
 #include "libs/plyxplayer/tests/DisplayListProbe.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 #include "orv/Memory.h"
+#include "pl/utf16.h"
 
 namespace {
 
@@ -2567,6 +2569,7 @@ TEST_F(OnlineGamePages, ThePageCountReadsAsOneLineBetweenTheArrows) {
 // announces the newcomer and its leaving; the newcomer does not announce
 // the host it found there.
 TEST_F(OnlineGamePages, TheOverlayAnnouncesWhoJoinsAndWhoLeaves) {
+  Player().LoadTextDictionary("Menu\\Text\\Common.xml");
   CKD_ZPlayer guestPlayer(nullptr);
   auto frames = [&] {
     Frame();
@@ -2615,6 +2618,27 @@ TEST_F(OnlineGamePages, TheOverlayAnnouncesWhoJoinsAndWhoLeaves) {
     return announces(hostLobby, ONLINE::OnlineSessionBase::kAnnounceJoined, u"Guest") && guest.Session() &&
            guest.Session()->GetPlayerCount() == 2;
   })) << "the host's overlay names the newcomer";
+  // Its run over, the message leaves: the clip rests on its first frame
+  // with nothing written there.
+  auto written = [&](const char* clip) {
+    CKD_ZFlashFile* movie = host.manager->GetOverprint()->GetFlashFile();
+    CKD_ZPlacedObj* holder = movie ? movie->GetDisplayList()->FindByName(clip) : nullptr;
+    std::u16string all;
+    for (CKD_ZPlacedObj* o = holder ? holder->GetFirstChild() : nullptr; o; o = o->GetNextSibling()) {
+      auto* text = o->GetCharacter() && o->GetCharacter()->GetType() == kCharEditText
+                       ? static_cast<CKD_ZEditText*>(o->GetCharacter())
+                       : nullptr;
+      const char16_t* shown = text ? text->StringOf(o) : nullptr;
+      if (shown) all += shown;
+    }
+    return all;
+  };
+  EXPECT_NE(written("MOV_dis_team_lobby").find(u"Guest"), std::u16string::npos);
+  ASSERT_TRUE(run([&] { return !hostLobby.IsUp(); })) << "the message stays up";
+  EXPECT_TRUE(KD_HudClipStopped(host.manager->GetOverprint()->GetFlashFile()->GetDisplayList()->FindByName(
+      "MOV_dis_team_lobby")));
+  EXPECT_EQ(written("MOV_dis_team_lobby").find_first_not_of(u" "), std::u16string::npos)
+      << "what stays written: " << pl::ToUtf8(written("MOV_dis_team_lobby").c_str());
   for (int i = 0; i < 30; ++i) frames();
   EXPECT_NE(guestLobby.EventText().GetKey(), KeyOf("OL_OVERPRINT")) << "the host was there first: no news";
   EXPECT_EQ(guestLobby.GetPending(), 0);
