@@ -2565,6 +2565,58 @@ TEST_F(OnlineGamePages, ThePageCountReadsAsOneLineBetweenTheArrows) {
   g_pagesManager = nullptr;
 }
 
+// The overlay's countdown (the race's finish countdown, the pit box's) is
+// drawn over every page an online race shows: on each, in the wide layout
+// and in the 4:3 one (the clock's group moved to its placeholder), it
+// stands inside the page's title box or clear of it, never across its
+// edge, and inside what the display shows.
+TEST_F(OnlineGamePages, TheOverlaysCountdownKeepsToTheResultPagesTitleBoxes) {
+  const int overlay = Player().Load("Menu\\onlineoverprint.mwf", 0, &NoPageView, 0, 0);
+  ASSERT_NE(overlay, 0);
+  Frame();
+  CKD_ZDisplayList* over = Player().GetFlashFile(overlay)->GetDisplayList();
+  std::vector<ShownBox> digits;
+  ShownBoxes(over->FindByName("MOV_ol_Timer"), false, &digits, true);
+  ASSERT_FALSE(digits.empty());
+  ShownBox clock = digits[0];
+  for (const ShownBox& b : digits)
+    clock = {std::min(clock.x0, b.x0), std::min(clock.y0, b.y0), std::max(clock.x1, b.x1), std::max(clock.y1, b.y1)};
+  CKD_ZPlacedObj* wide = over->FindByName("LAYOUT_R_169");
+  CKD_ZPlacedObj* narrow = over->FindByName("LAYOUT_R_43");
+  ASSERT_TRUE(wide && narrow);
+  const float shift = narrow->GetMatrix().GetTranslation().x - wide->GetMatrix().GetTranslation().x;
+  const struct {
+    const char* layout;
+    ShownBox clock;
+    float left, right;  // what the display shows of the page
+  } layouts[] = {{"wide", clock, 0.0f, 1280.0f},
+                 {"4:3", {clock.x0 + shift, clock.y0, clock.x1 + shift, clock.y1}, 160.0f, 1120.0f}};
+  for (const char* page : {"race_result_mp_qr", "race_result_mp_team_qr", "race_result_mp_qual", "race_result_mp_team",
+                           "mp_stats_session_result", "mp_stats_session_team_result", "mp_stats_champ_result",
+                           "mp_stats_champ_team_result"}) {
+    SCOPED_TRACE(page);
+    const int id = Player().Load((std::string("Menu\\") + page + ".mwf").c_str(), 0, &NoPageView, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    // The title box: the page's widest shape along its top.
+    ShownBox title{0, 0, 0, 0};
+    std::vector<ShownBox> boxes;
+    ShownBoxes(Player().GetFlashFile(id)->GetDisplayList()->GetUpdateRoot(), true, &boxes);
+    for (const ShownBox& b : boxes)
+      if (b.y1 <= 120.0f && b.x1 - b.x0 > title.x1 - title.x0 && b.x1 - b.x0 < 1280.0f) title = b;
+    ASSERT_GT(title.x1 - title.x0, 400.0f) << "no title box";
+    for (const auto& l : layouts) {
+      const ShownBox& c = l.clock;
+      const bool inside = c.x0 >= title.x0 && c.x1 <= title.x1 && c.y0 >= title.y0 && c.y1 <= title.y1;
+      EXPECT_TRUE(inside || !c.Meets(title)) << l.layout << ": the clock " << c.x0 << ".." << c.x1 << " across the title box "
+                                             << title.x0 << ".." << title.x1;
+      EXPECT_TRUE(c.x0 >= l.left && c.x1 <= l.right) << l.layout << ": the clock " << c.x0 << ".." << c.x1;
+    }
+    Player().Unload(id);
+    Frame();
+  }
+}
+
 // Two copies meet in a lobby, each with the game's own overlay: the host
 // announces the newcomer and its leaving; the newcomer does not announce
 // the host it found there.
