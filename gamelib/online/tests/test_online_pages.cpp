@@ -2565,6 +2565,40 @@ TEST_F(OnlineGamePages, ThePageCountReadsAsOneLineBetweenTheArrows) {
   g_pagesManager = nullptr;
 }
 
+// The lobbies' rows show each rider's bike by its name picture (160 x 40)
+// at a size a player reads: most of the row's height, the picture's own
+// proportions.
+TEST_F(OnlineGamePages, TheLobbyRowsShowTheBikeNamePictureLarge) {
+  for (const char* page : {"mp_wroom_std", "mp_teamchamp_lobby"}) {
+    SCOPED_TRACE(page);
+    const int id = Player().Load((std::string("Menu\\") + page + ".mwf").c_str(), 0, &NoPageView, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    for (const char* name : {"BTN_row0", "BTN_your0"}) {
+      SCOPED_TRACE(name);
+      CKD_ZPlacedObj* row = movie->GetDisplayList()->FindByName(name);
+      ASSERT_NE(row, nullptr);
+      ShownBox plate{0, 0, 0, 0}, bike{0, 0, 0, 0};
+      for (CKD_ZPlacedObj* o = row->GetFirstChild(); o; o = o->GetNextSibling()) {
+        std::vector<ShownBox> boxes;
+        ShownBoxes(o, false, &boxes, true);
+        if (boxes.size() != 1 || !o->GetCharacter()) continue;
+        const char* exported = movie->GetCharacterMng()->GetExportAssets().GetName(o->GetCharacter()->GetId());
+        if (exported && std::string(exported) == "IMG_logo_bike") bike = boxes[0];
+        if (boxes[0].x1 - boxes[0].x0 > plate.x1 - plate.x0) plate = boxes[0];
+      }
+      const float h = bike.y1 - bike.y0, w = bike.x1 - bike.x0, rowH = plate.y1 - plate.y0;
+      ASSERT_GT(h, 0.0f) << "no bike picture";
+      EXPECT_GE(h, 0.55f * rowH) << "the picture " << w << " x " << h << " in a row " << rowH << " high";
+      EXPECT_NEAR(w / h, 4.0f, 0.2f);
+      EXPECT_TRUE(bike.x0 >= plate.x0 && bike.x1 <= plate.x1 && bike.y0 >= plate.y0 && bike.y1 <= plate.y1);
+    }
+    Player().Unload(id);
+    Frame();
+  }
+}
+
 // The overlay's countdown (the race's finish countdown, the pit box's) is
 // drawn over every page an online race shows: on each, in the wide layout
 // and in the 4:3 one (the clock's group moved to its placeholder), it
