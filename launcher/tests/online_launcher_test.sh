@@ -453,7 +453,7 @@ for who in host guest; do
     echo "note: the guest's lobby steps came before the match's set-up reached it"
     continue
   fi
-  for line in "text TXT_track: trk_testring" "text TXT_lap: 1\$"; do
+  for line in "text TXT_track: Test Ring" "text TXT_lap: 1\$"; do
     lobby_texts "$work/$who.txt" | grep -q "$line" || fail "the $who's lobby lacks: $line"
   done
 done

@@ -66,7 +66,8 @@ SKD_ZGfxPicture SKD_ZGfxPicture::Badge(const std::string& name, uint32_t width, 
   const int letters = static_cast<int>(std::min<size_t>(text.size(), kArtMaxLetters));
   if (!letters) return p;
   const int cellWidth = letters * (kArtGlyphWidth + kArtGap) - kArtGap;
-  const int room = static_cast<int>(std::min(width * 3 / 4, height * 3 / 4));
+  // A wide badge (a bike's name card) has the room of its width for them.
+  const int room = static_cast<int>(width * 3 / 4);
   const int scale = std::max(1, std::min(room / cellWidth, static_cast<int>(height / 2) / kArtGlyphHeight));
   const int left = (static_cast<int>(width) - cellWidth * scale) / 2;
   const int top = (static_cast<int>(height) - kArtGlyphHeight * scale) / 2;

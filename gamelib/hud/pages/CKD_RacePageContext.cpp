@@ -25,7 +25,11 @@ void PlaceLayoutMovie(int32_t view, CKD_ZFlashFile* movie) {
     y = view == 0 ? std::floor(h / 2.0f - mh) : h / 2.0f;
   else
     y = (h - mh) / 2.0f;
-  page->SetPosition(x, y);
+  // A movie wider or taller than the screen (the wide page on a 4:3
+  // display) is already centred that way by its display list's alignment:
+  // centring it again here would show its right part only.
+  const ORV::GVector2& aligned = list->GetAlignmentOffset();
+  page->SetPosition(x - aligned.x, y - aligned.y);
 }
 
 void KD_RacePageListen(IObject* page, IObject*& listened) {

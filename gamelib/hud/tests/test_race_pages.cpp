@@ -286,6 +286,30 @@ TEST_F(RacePages, TheStartPageSwapsTheOverprintForTheEndOfRaceOnce) {
   EXPECT_EQ(page->GetOverprintId(0), end);
 }
 
+// On a 4:3 display the race's pages show the middle 960 units of their
+// 1280 (stage x 160 at the screen's left edge), as the menus do, and on a
+// wide one the whole page: the overprint and the end of the race alike.
+TEST_F(RacePages, OnA43DisplayTheRacePagesShowTheirMiddle) {
+  for (const auto& [width, left] : {std::make_pair(960.0f, 160.0f), std::make_pair(1280.0f, 0.0f)}) {
+    SCOPED_TRACE(width);
+    CKD_ZDisplayList::SetMenuScreenSize(width, 720);
+    const int id = Open("Menu\\Starting_Grid.mwf");
+    auto* page = ViewOf<CKD_GameMain>(id);
+    ASSERT_NE(page, nullptr);
+    CKD_ZFlashFile* overprint = m_player->GetFlashFile(page->GetOverprintId(0));
+    ASSERT_NE(overprint, nullptr);
+    EXPECT_FLOAT_EQ(overprint->GetDisplayList()->GetWorldMatrix().m[3][0], -left) << "the overprint";
+    race.NotifyListeners(200, 0);
+    Step();
+    CKD_ZFlashFile* end = m_player->GetFlashFile(page->GetOverprintId(0));
+    ASSERT_NE(end, nullptr);
+    EXPECT_FLOAT_EQ(end->GetDisplayList()->GetWorldMatrix().m[3][0], -left) << "the end of the race";
+    m_player->UnloadAll();
+    Step();
+  }
+  CKD_ZDisplayList::SetMenuScreenSize(1280, 720);
+}
+
 TEST_F(RacePages, WithoutAnOverprintTheStartPageHasNoViews) {
   files.overprint = nullptr;
   const int id = Open("Menu\\Starting_Grid.mwf");

@@ -103,14 +103,11 @@ int CKD_ZVOLChampTrackSelection::EntryOf(const SDB_Key& track) const {
 }
 
 void CKD_ZVOLChampTrackSelection::ShowEntryText(int entry, CKD_ZTextEntry* out) const {
-  const char* name = entry < m_iTracks ? ONLINE::GetTrackName(entry) : nullptr;
-  if (!name) {
+  if (entry < 0 || entry >= m_iTracks) {
     out->SetId("OL_CHAMP_TRACK_SEL", 1);
     return;
   }
-  const std::string narrow = name;
-  const std::u16string wide(narrow.begin(), narrow.end());
-  out->SetString(wide.c_str(), true);
+  OnlineMenuDb::ShowTrackTitle(entry, *out);
 }
 
 void CKD_ZVOLChampTrackSelection::RefreshSlots() {

@@ -335,10 +335,10 @@ void CKD_ZVOLLobbyBase::FillSettingsBox(const ONLINE::MatchData& match, CVOS_ZOT
     texts[0].SetId("REALISM_STYLE", static_cast<uint16_t>(style));
   else
     texts[0].SetId("OL_CREATE_PARAM_FREE", 0);
-  const char* track = ONLINE::GetTrackName(match.GetTrack());
-  const std::string trackName = track ? track : "";
-  const std::u16string trackText(trackName.begin(), trackName.end());
-  texts[1].SetString(trackText.c_str(), true);
+  if (match.GetTrack() == -1)
+    texts[1].SetId("OL_CREATE_PARAM_FREE", 0);
+  else
+    OnlineMenuDb::ShowTrackTitle(match.GetTrack(), texts[1]);
   if (match.GetLaps() > 0)
     texts[2].SetNumber(match.GetLaps(), 0, 0);
   else

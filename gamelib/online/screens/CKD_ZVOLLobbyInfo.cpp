@@ -109,9 +109,7 @@ void CKD_ZVOLLobbyChampInfo::Refresh() {
     const CDB_TrackMng* tracks = db ? db->m_poTracks : nullptr;
     for (uint32_t t = 0; tracks && t < tracks->GetCount(); ++t)
       if (tracks->GetItem(t)->m_oKey == race->m_oTrack && ONLINE::IsValidTrackIndex(static_cast<int32_t>(t))) {
-        const std::string name = ONLINE::GetTrackName(static_cast<int32_t>(t));
-        const std::u16string wide(name.begin(), name.end());
-        m_aoTracks[i].SetString(wide.c_str(), true);
+        OnlineMenuDb::ShowTrackTitle(static_cast<int32_t>(t), m_aoTracks[i]);
         break;
       }
   }

@@ -98,12 +98,7 @@ void CKD_ZVOLMatchParamsPage::BuildLists() {
       case kWeather: list.reset(new ZTK_WeatherSelectionListModel()); break;
       case kTracks: {
         auto* map = new ZTK_TextfieldMapListModel();
-        for (int t = 0; t < tracks; ++t) {
-          const char* name = ONLINE::GetTrackName(t);
-          const std::string narrow = name ? name : "";
-          const std::u16string wide(narrow.begin(), narrow.end());
-          map->GetEntry(static_cast<uint8_t>(t)).SetString(wide.c_str(), true);
-        }
+        for (int t = 0; t < tracks; ++t) OnlineMenuDb::ShowTrackTitle(t, map->GetEntry(static_cast<uint8_t>(t)));
         list.reset(map);
         break;
       }

@@ -56,18 +56,17 @@ void OLChampRoundWindow::Refresh() {
   for (int c = 0; c < 3; ++c) {
     const int round = (m_poModel ? m_poModel->GetFirstRound() : 0) + c;
     const CDB_OLChampionship::SRace* race = champ ? champ->GetRace(round) : nullptr;
-    const char* name = nullptr;
-    for (uint32_t t = 0; race && tracks && !name && t < tracks->GetCount(); ++t)
-      if (tracks->GetItem(t)->m_oKey == race->m_oTrack) name = ONLINE::GetTrackName(static_cast<int32_t>(t));
+    int32_t place = -1;
+    for (uint32_t t = 0; race && tracks && place < 0 && t < tracks->GetCount(); ++t)
+      if (tracks->GetItem(t)->m_oKey == race->m_oTrack && ONLINE::IsValidTrackIndex(static_cast<int32_t>(t)))
+        place = static_cast<int32_t>(t);
     if (!race) {
       m_aoHeaders[c].SetId("EMPTY_STRING", 0);
-    } else if (!name) {
+    } else if (place < 0) {
       // A round whose track is drawn at the start.
       m_aoHeaders[c].SetId("OL_CHAMP_TRACK_SEL", 1);
     } else {
-      const std::string narrow = name;
-      const std::u16string wide(narrow.begin(), narrow.end());
-      m_aoHeaders[c].SetString(wide.c_str(), true);
+      OnlineMenuDb::ShowTrackTitle(place, m_aoHeaders[c]);
     }
   }
 }

@@ -20,8 +20,7 @@ void OLMessageOverprint::Clear() {
   m_iWrite = 0;
   m_iRead = 0;
   m_bShown = false;
-  m_sShownIcon.clear();
-  m_oPlayer.SetId("EMPTY_STRING", 0);
+  TakeDown();
   for (int i = 0; i < kSlots; ++i) {
     m_aoPlayers[i].Clear();
     m_asIcons[i].clear();
@@ -44,7 +43,13 @@ bool OLMessageOverprint::Step(bool clipStopped) {
     m_bShown = false;  // the clip has started this message's run
     return false;
   }
-  if ((m_iRead == m_iWrite && !Holds(m_iRead)) || !clipStopped || m_bShown) return false;
+  if (!clipStopped || m_bShown) return false;
+  if (m_iRead == m_iWrite && !Holds(m_iRead)) {
+    // The clip rests on its first frame, where its texts stand: a message
+    // whose run is over leaves with the run instead of staying up there.
+    if (m_bUp) TakeDown();
+    return false;
+  }
   m_oShownPlayer.Assign(m_aoPlayers[m_iRead]);
   m_oShownEvent.Assign(m_aoEvents[m_iRead]);
   m_oPlayer.Assign(m_oShownPlayer);
@@ -54,7 +59,17 @@ bool OLMessageOverprint::Step(bool clipStopped) {
   m_asIcons[m_iRead].clear();
   m_iRead = (m_iRead + 1) % kSlots;
   m_bShown = true;
+  m_bUp = true;
   return true;
+}
+
+void OLMessageOverprint::TakeDown() {
+  m_bUp = false;
+  m_sShownIcon.clear();
+  m_oShownPlayer.SetId("EMPTY_STRING", 0);
+  m_oShownEvent.SetId("EMPTY_STRING", 0);
+  m_oPlayer.Assign(m_oShownPlayer);
+  m_oEvent.Assign(m_oShownEvent);
 }
 
 void OLMessageOverprint::OnFrame(float /*dt*/) {

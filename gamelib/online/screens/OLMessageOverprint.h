@@ -1,7 +1,8 @@
 // OLMessageOverprint: one of the online overlay's message queues, bound to
 // its clip. Players who join or leave are queued in a ring of twelve;
 // each message is shown for one run of the clip's animation, the next
-// waiting until the clip has stopped again. A full ring drops what comes.
+// waiting until the clip has stopped again; with none waiting the texts
+// are cleared once the run is over. A full ring drops what comes.
 #pragma once
 
 #include <string>
@@ -29,6 +30,8 @@ class OLMessageOverprint : public CKD_ZFrameInterface {
   bool Step(bool clipStopped);
 
   bool IsShown() const { return m_bShown; }
+  // True from a message's going up until the run after the last one ends.
+  bool IsUp() const { return m_bUp; }
   int GetPending() const;
   CVOS_ZOText& PlayerText() { return m_oPlayer; }
   CVOS_ZOText& EventText() { return m_oEvent; }
@@ -36,6 +39,7 @@ class OLMessageOverprint : public CKD_ZFrameInterface {
 
  private:
   bool Holds(int slot) const { return !m_aoPlayers[slot].IsEmpty(); }
+  void TakeDown();
 
   CKD_ZTextEntry m_aoPlayers[kSlots];
   CKD_ZTextEntry m_aoEvents[kSlots];
@@ -45,6 +49,7 @@ class OLMessageOverprint : public CKD_ZFrameInterface {
   int m_iWrite = 0;
   int m_iRead = 0;
   bool m_bShown = false;
+  bool m_bUp = false;
   CVOS_ZOText m_oPlayer{"TXT_player"};
   CVOS_ZOText m_oEvent{"TXT_event"};
   std::string m_sShownIcon;

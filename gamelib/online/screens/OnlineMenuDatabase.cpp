@@ -19,6 +19,7 @@
 #include "gamelib/menus/box/CKD_BikeSettingsSlotWindow.h"
 #include "gamelib/menus/box/CVOS_ZVBoxBikeSettingsTab.h"
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
+#include "gamelib/online/OnlineTracks.h"
 #include "gamelib/files/saves/SavingSupport.h"
 
 namespace OnlineMenuDb {
@@ -145,6 +146,18 @@ bool ShowTrackName(int32_t trackIndex, CKD_ZTextEntry& text) {
   if (!track) return false;
   KD_ShowDbText(text, track->m_oTitle, 0);
   return true;
+}
+
+void ShowTrackTitle(int32_t trackIndex, CKD_ZTextEntry& text) {
+  if (trackIndex < 0 || !ONLINE::IsValidTrackIndex(trackIndex)) {
+    text.SetId("EMPTY_STRING", 0);
+    return;
+  }
+  if (ShowTrackName(trackIndex, text)) return;
+  const char* online = ONLINE::GetTrackName(trackIndex);
+  const std::string narrow = online ? online : "";
+  const std::u16string wide(narrow.begin(), narrow.end());
+  text.SetString(wide.c_str(), true);
 }
 
 bool HasSavedBikeSetups() {

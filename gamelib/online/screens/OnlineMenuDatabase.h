@@ -50,6 +50,10 @@ const char* GetTeamBikePicture(int32_t teamIndex);
 // Shows the display name of the track at that place of the track list (a
 // match's track travels as that place); false when there is no such track.
 bool ShowTrackName(int32_t trackIndex, CKD_ZTextEntry& text);
+// Shows the track at that place as a player reads it: its display name, or
+// the name it travels under when the track list does not hold it; an
+// empty text for a place off the online list.
+void ShowTrackTitle(int32_t trackIndex, CKD_ZTextEntry& text);
 // The profile holds saved set-ups for the player's bike.
 bool HasSavedBikeSetups();
 

@@ -6,6 +6,7 @@
 #include "gamelib/menus/base/MenuPageOpenText.h"
 #include "gamelib/online/OnlineStatsIds.h"
 #include "gamelib/online/OnlineTracks.h"
+#include "gamelib/online/screens/OnlineMenuDatabase.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
 namespace {
@@ -34,14 +35,9 @@ ZVOLStatisticsEloView::ZVOLStatisticsEloView(CKD_ZFlashFile* movie, ONLINE::Onli
       m_iKind(KindOf(KD_TakePageOpenText())) {
   m_oTable.SetTextName(2, "TXT_style");
   m_oTable.SetTextName(3, "TXT_score");
-  // The tracks by their online names; the weather and standings lists.
+  // The tracks by their names; the weather and standings lists.
   const int tracks = ONLINE::GetTrackCount() > 256 ? 256 : ONLINE::GetTrackCount();
-  for (int t = 0; t < tracks; ++t) {
-    const char* name = ONLINE::GetTrackName(t);
-    const std::string narrow = name ? name : "";
-    const std::u16string wide(narrow.begin(), narrow.end());
-    m_oTracks.GetEntry(static_cast<uint8_t>(t)).SetString(wide.c_str(), true);
-  }
+  for (int t = 0; t < tracks; ++t) OnlineMenuDb::ShowTrackTitle(t, m_oTracks.GetEntry(static_cast<uint8_t>(t)));
   for (uint16_t i = 0; i < 2; ++i) {
     CKD_ZTextEntry weather, standings;
     weather.SetId("WEATHER_CONDITION", i);

@@ -28,6 +28,7 @@
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/database/roster/CDB_TrackMng.h"
 #include "gamelib/database/master/DBTypes.h"
+#include "gamelib/hud/gadgets/HudClip.h"
 #include "gamelib/menus/front/ZMainCallback.h"
 #include "gamelib/net/matchmaking/NetMatchMakingTypes.h"
 #include "gamelib/net/transport/UGNetAddress.h"
@@ -84,6 +85,7 @@
 #include "libs/plyxplayer/tests/DisplayListProbe.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
 #include "orv/Memory.h"
+#include "pl/utf16.h"
 
 namespace {
 
@@ -968,6 +970,65 @@ TEST(OnlinePlayersModel, StatusPicturesAndTeamIcons) {
   EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(5), "team06");
   EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(6), "");
   EXPECT_STREQ(ZTK_OLPlayersListModel::TeamImageOf(-1), "");
+}
+
+// With a track list, every page that names a track names it as the player
+// knows it (the list's display name), never by the name it travels under
+// online ("trk_..."): the lobby's settings, the create page's track row,
+// the championship's track list and the leaderboard's track filter.
+TEST_F(OnlinePages, PagesNameTracksByTheirDisplayNames) {
+  CDB_TrackMng* tracks = m_db->m_poTracks;
+  tracks->Clear();
+  tracks->m_poItems = DB::NewArray<CDB_Track>(3);
+  tracks->m_uCount = 3;
+  const char* const titles[3] = {"TRACK_HARBOUR", "TRACK_QUARRY", "TRACK_DUNES"};
+  for (int i = 0; i < 3; ++i) {
+    tracks->m_poItems[i].m_oKey = SDB_Key(("T" + std::to_string(i)).c_str());
+    tracks->m_poItems[i].m_oTitle.m_iEntry = static_cast<int32_t>(KeyOf(titles[i]));
+  }
+  auto names = [&](const CKD_ZTextEntry& text, int track) {
+    return !text.IsLiteral() && text.GetKey() == KeyOf(titles[track]);
+  };
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  {
+    Held<CKD_ZVOLLobbyStd> lobby(movie, guest->manager.get());
+    ASSERT_TRUE(lobby.InitWindow(0));
+    lobby.OnFrameLabel("FRM_NAV_EN");
+    EXPECT_TRUE(names(lobby.SettingText(1), 1)) << "the lobby's track";
+    lobby.CloseWindow();
+  }
+  {
+    Held<CKD_ZVOLCreateMatchParams> create(movie, host->manager.get());
+    int option = 0;
+    while (option < create.GetOptionCount() && create.GetOption(option).list != CKD_ZVOLMatchParamsPage::kTracks) ++option;
+    ZTK_ListModel* row = create.GetList(option);
+    ASSERT_NE(row, nullptr);
+    for (int t = 0; t < 3; ++t) {
+      CKD_ZTextEntry text;
+      ASSERT_TRUE(row->GetItemText(t, 0, text)) << t;
+      EXPECT_TRUE(names(text, t)) << "the create page's track " << t;
+    }
+  }
+  {
+    m_db->SetGameMode(DB::ONLINE_CHAMPIONSHIP);
+    m_db->m_poOLChampionship->Reset(false);
+    Held<CKD_ZVOLChampTrackSelection> champ(movie, host->manager.get());
+    for (int t = 0; t < 3; ++t) EXPECT_TRUE(names(champ.ListEntry(t).Label(), t)) << "the championship's track " << t;
+  }
+  {
+    Held<ZVOLStatisticsEloView> board(movie, host->manager.get());
+    ZTK_ListModel* filter = board.Filter(ZVOLStatisticsEloView::kTrackFilter).GetModel();
+    ASSERT_NE(filter, nullptr);
+    for (int t = 0; t < 3; ++t) {
+      CKD_ZTextEntry text;
+      ASSERT_TRUE(filter->GetItemText(t, 0, text)) << t;
+      EXPECT_TRUE(names(text, t)) << "the leaderboard's track " << t;
+    }
+  }
 }
 
 TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
@@ -2504,10 +2565,97 @@ TEST_F(OnlineGamePages, ThePageCountReadsAsOneLineBetweenTheArrows) {
   g_pagesManager = nullptr;
 }
 
+// The lobbies' rows show each rider's bike by its name picture (160 x 40)
+// at a size a player reads: most of the row's height, the picture's own
+// proportions.
+TEST_F(OnlineGamePages, TheLobbyRowsShowTheBikeNamePictureLarge) {
+  for (const char* page : {"mp_wroom_std", "mp_teamchamp_lobby"}) {
+    SCOPED_TRACE(page);
+    const int id = Player().Load((std::string("Menu\\") + page + ".mwf").c_str(), 0, &NoPageView, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    CKD_ZFlashFile* movie = Player().GetFlashFile(id);
+    for (const char* name : {"BTN_row0", "BTN_your0"}) {
+      SCOPED_TRACE(name);
+      CKD_ZPlacedObj* row = movie->GetDisplayList()->FindByName(name);
+      ASSERT_NE(row, nullptr);
+      ShownBox plate{0, 0, 0, 0}, bike{0, 0, 0, 0};
+      for (CKD_ZPlacedObj* o = row->GetFirstChild(); o; o = o->GetNextSibling()) {
+        std::vector<ShownBox> boxes;
+        ShownBoxes(o, false, &boxes, true);
+        if (boxes.size() != 1 || !o->GetCharacter()) continue;
+        const char* exported = movie->GetCharacterMng()->GetExportAssets().GetName(o->GetCharacter()->GetId());
+        if (exported && std::string(exported) == "IMG_logo_bike") bike = boxes[0];
+        if (boxes[0].x1 - boxes[0].x0 > plate.x1 - plate.x0) plate = boxes[0];
+      }
+      const float h = bike.y1 - bike.y0, w = bike.x1 - bike.x0, rowH = plate.y1 - plate.y0;
+      ASSERT_GT(h, 0.0f) << "no bike picture";
+      EXPECT_GE(h, 0.55f * rowH) << "the picture " << w << " x " << h << " in a row " << rowH << " high";
+      EXPECT_NEAR(w / h, 4.0f, 0.2f);
+      EXPECT_TRUE(bike.x0 >= plate.x0 && bike.x1 <= plate.x1 && bike.y0 >= plate.y0 && bike.y1 <= plate.y1);
+    }
+    Player().Unload(id);
+    Frame();
+  }
+}
+
+// The overlay's countdown (the race's finish countdown, the pit box's) is
+// drawn over every page an online race shows: on each, in the wide layout
+// and in the 4:3 one (the clock's group moved to its placeholder), it
+// stands inside the page's title box or clear of it, never across its
+// edge, and inside what the display shows.
+TEST_F(OnlineGamePages, TheOverlaysCountdownKeepsToTheResultPagesTitleBoxes) {
+  const int overlay = Player().Load("Menu\\onlineoverprint.mwf", 0, &NoPageView, 0, 0);
+  ASSERT_NE(overlay, 0);
+  Frame();
+  CKD_ZDisplayList* over = Player().GetFlashFile(overlay)->GetDisplayList();
+  std::vector<ShownBox> digits;
+  ShownBoxes(over->FindByName("MOV_ol_Timer"), false, &digits, true);
+  ASSERT_FALSE(digits.empty());
+  ShownBox clock = digits[0];
+  for (const ShownBox& b : digits)
+    clock = {std::min(clock.x0, b.x0), std::min(clock.y0, b.y0), std::max(clock.x1, b.x1), std::max(clock.y1, b.y1)};
+  CKD_ZPlacedObj* wide = over->FindByName("LAYOUT_R_169");
+  CKD_ZPlacedObj* narrow = over->FindByName("LAYOUT_R_43");
+  ASSERT_TRUE(wide && narrow);
+  const float shift = narrow->GetMatrix().GetTranslation().x - wide->GetMatrix().GetTranslation().x;
+  const struct {
+    const char* layout;
+    ShownBox clock;
+    float left, right;  // what the display shows of the page
+  } layouts[] = {{"wide", clock, 0.0f, 1280.0f},
+                 {"4:3", {clock.x0 + shift, clock.y0, clock.x1 + shift, clock.y1}, 160.0f, 1120.0f}};
+  for (const char* page : {"race_result_mp_qr", "race_result_mp_team_qr", "race_result_mp_qual", "race_result_mp_team",
+                           "mp_stats_session_result", "mp_stats_session_team_result", "mp_stats_champ_result",
+                           "mp_stats_champ_team_result"}) {
+    SCOPED_TRACE(page);
+    const int id = Player().Load((std::string("Menu\\") + page + ".mwf").c_str(), 0, &NoPageView, 0, 0);
+    ASSERT_NE(id, 0);
+    Frame();
+    // The title box: the page's widest shape along its top.
+    ShownBox title{0, 0, 0, 0};
+    std::vector<ShownBox> boxes;
+    ShownBoxes(Player().GetFlashFile(id)->GetDisplayList()->GetUpdateRoot(), true, &boxes);
+    for (const ShownBox& b : boxes)
+      if (b.y1 <= 120.0f && b.x1 - b.x0 > title.x1 - title.x0 && b.x1 - b.x0 < 1280.0f) title = b;
+    ASSERT_GT(title.x1 - title.x0, 400.0f) << "no title box";
+    for (const auto& l : layouts) {
+      const ShownBox& c = l.clock;
+      const bool inside = c.x0 >= title.x0 && c.x1 <= title.x1 && c.y0 >= title.y0 && c.y1 <= title.y1;
+      EXPECT_TRUE(inside || !c.Meets(title)) << l.layout << ": the clock " << c.x0 << ".." << c.x1 << " across the title box "
+                                             << title.x0 << ".." << title.x1;
+      EXPECT_TRUE(c.x0 >= l.left && c.x1 <= l.right) << l.layout << ": the clock " << c.x0 << ".." << c.x1;
+    }
+    Player().Unload(id);
+    Frame();
+  }
+}
+
 // Two copies meet in a lobby, each with the game's own overlay: the host
 // announces the newcomer and its leaving; the newcomer does not announce
 // the host it found there.
 TEST_F(OnlineGamePages, TheOverlayAnnouncesWhoJoinsAndWhoLeaves) {
+  Player().LoadTextDictionary("Menu\\Text\\Common.xml");
   CKD_ZPlayer guestPlayer(nullptr);
   auto frames = [&] {
     Frame();
@@ -2556,6 +2704,27 @@ TEST_F(OnlineGamePages, TheOverlayAnnouncesWhoJoinsAndWhoLeaves) {
     return announces(hostLobby, ONLINE::OnlineSessionBase::kAnnounceJoined, u"Guest") && guest.Session() &&
            guest.Session()->GetPlayerCount() == 2;
   })) << "the host's overlay names the newcomer";
+  // Its run over, the message leaves: the clip rests on its first frame
+  // with nothing written there.
+  auto written = [&](const char* clip) {
+    CKD_ZFlashFile* movie = host.manager->GetOverprint()->GetFlashFile();
+    CKD_ZPlacedObj* holder = movie ? movie->GetDisplayList()->FindByName(clip) : nullptr;
+    std::u16string all;
+    for (CKD_ZPlacedObj* o = holder ? holder->GetFirstChild() : nullptr; o; o = o->GetNextSibling()) {
+      auto* text = o->GetCharacter() && o->GetCharacter()->GetType() == kCharEditText
+                       ? static_cast<CKD_ZEditText*>(o->GetCharacter())
+                       : nullptr;
+      const char16_t* shown = text ? text->StringOf(o) : nullptr;
+      if (shown) all += shown;
+    }
+    return all;
+  };
+  EXPECT_NE(written("MOV_dis_team_lobby").find(u"Guest"), std::u16string::npos);
+  ASSERT_TRUE(run([&] { return !hostLobby.IsUp(); })) << "the message stays up";
+  EXPECT_TRUE(KD_HudClipStopped(host.manager->GetOverprint()->GetFlashFile()->GetDisplayList()->FindByName(
+      "MOV_dis_team_lobby")));
+  EXPECT_EQ(written("MOV_dis_team_lobby").find_first_not_of(u" "), std::u16string::npos)
+      << "what stays written: " << pl::ToUtf8(written("MOV_dis_team_lobby").c_str());
   for (int i = 0; i < 30; ++i) frames();
   EXPECT_NE(guestLobby.EventText().GetKey(), KeyOf("OL_OVERPRINT")) << "the host was there first: no news";
   EXPECT_EQ(guestLobby.GetPending(), 0);

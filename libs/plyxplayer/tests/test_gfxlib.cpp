@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "engine/render/Texture.h"
 #include "engine/render/TextureArchive.h"
@@ -216,4 +218,22 @@ TEST(GfxPictureArt, BadgesAndStripesPaintTheirShapesLettersAndBands) {
   EXPECT_EQ(blank.argb[8 * 16 + 8], back);
   const SKD_ZGfxPicture cut = SKD_ZGfxPicture::Badge("l", 64, 32, SKD_ZGfxPicture::kBadgeRect, back, fore, "ABCDEFGH");
   EXPECT_EQ(cut.argb.size(), size_t(64 * 32));
+  // Four letters fill about half the height of a card wide enough for them
+  // (a bike's name card, its picture), and stay within its middle.
+  for (const auto& [w, h] : {std::make_pair(160u, 40u), std::make_pair(128u, 64u)}) {
+    const SKD_ZGfxPicture named = SKD_ZGfxPicture::Badge("n", w, h, SKD_ZGfxPicture::kBadgeRect, back, fore, "ARDE");
+    const uint32_t border = std::max(1u, std::min(w, h) / 16);
+    uint32_t top = h, bottom = 0, left = w, right = 0;
+    for (uint32_t y = border; y < h - border; ++y)
+      for (uint32_t x = border; x < w - border; ++x)
+        if (named.argb[size_t(y) * w + x] == fore) {
+          top = std::min(top, y), bottom = std::max(bottom, y);
+          left = std::min(left, x), right = std::max(right, x);
+        }
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    ASSERT_LE(top, bottom);
+    EXPECT_GE(bottom - top + 1, h / 3) << "letters " << bottom - top + 1 << " high";
+    EXPECT_LE(bottom - top + 1, h * 3 / 4);
+    EXPECT_LE(right - left + 1, w * 3 / 4);
+  }
 }

@@ -228,6 +228,49 @@ TEST_F(MenuData, EveryChallengesHelpFitsTheFieldsThatShowIt) {
   }
 }
 
+// Names a page's buttons show, laid out in the game's fonts in the field
+// of the button that shows them, fit that field: none runs past its
+// button ("Team championship" ran out of the online game-mode button).
+TEST_F(MenuData, ButtonNamesFitTheirButtons) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  const struct {
+    const char* page;
+    const char* button;
+    const char* key;
+    int columns;
+  } cases[] = {{"mp_gamemode_sel", "BTN_item1", "OL_GAME_MODES", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + c.page + ".mwf";
+    std::ifstream in(page, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CKD_ZFlashFile movie(&Player(), 1);
+    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    movie.Frame(1.0f / 30.0f);
+    CKD_ZPlacedObj* button = movie.GetDisplayList()->FindByName(c.button);
+    ASSERT_NE(nullptr, button);
+    CKD_ZPlacedObj* shown = button->GetFirstChild();
+    while (shown && !dynamic_cast<CKD_ZEditText*>(shown->GetCharacter())) shown = shown->GetNextSibling();
+    ASSERT_NE(nullptr, shown) << "no text in " << c.button;
+    auto* field = static_cast<CKD_ZEditText*>(shown->GetCharacter());
+    CKD_ZTextEntry entry;
+    shown->BindTextEntry(&entry);
+    for (int column = 0; column < c.columns; ++column) {
+      entry.SetId(c.key, static_cast<uint16_t>(column));
+      field->UpdateText(shown);
+      auto* laidOut = dynamic_cast<CKD_ZGfxLaidOutText*>(shown->GetGfxText());
+      ASSERT_NE(nullptr, laidOut) << column;
+      EXPECT_GT(laidOut->GetGlyphCount(), 3) << column;
+      EXPECT_FALSE(laidOut->IsOverflowing())
+          << c.key << " " << column << " runs past " << c.button << " in " << laidOut->GetLineCount() << " lines";
+    }
+    shown->BindTextEntry(nullptr);
+  }
+}
+
 // The pages that show a record's values, each value with its caption on
 // its line: the saved games (weekend and championship slots), the team,
 // rider and track tabs, the track's loading page, the rider's card, the
