@@ -65,7 +65,10 @@ bool PlaySession::Start(const std::string& setup) {
               // The settings dialog takes what it shows, as a player who
               // presses OK.
               {"QRB09_SETUP_DIALOG", "confirm"},
-              {"QRB09_LOG_PAGES", "1"}};
+              {"QRB09_LOG_PAGES", "1"},
+              // A program that does not end is ended with SIGABRT: the
+              // sanitizers then print where it stood.
+              {"ASAN_OPTIONS", "handle_abort=1"}};
   game.unset = {"WAYLAND_DISPLAY", "QRB09_EXIT_AFTER_FRAMES"};
   if (setup.empty())
     game.unset.push_back("QRB09_MENU_SCRIPT");
@@ -152,6 +155,16 @@ bool PlaySession::Saw(const std::string& text) {
 size_t PlaySession::LineCount() {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_lines.size();
+}
+
+std::string PlaySession::Tail(size_t count) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  std::vector<const std::string*> kept;
+  for (auto it = m_lines.rbegin(); it != m_lines.rend() && kept.size() < count; ++it)
+    if (it->find("qrb2009: pages taking input: ") == std::string::npos) kept.push_back(&*it);
+  std::string out = "\nthe game's last lines:\n";
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) out += **it + "\n";
+  return out;
 }
 
 bool PlaySession::FindWindow(double seconds) {

@@ -57,6 +57,9 @@ class PlaySession {
   bool Saw(const std::string& text);
   // Lines logged so far.
   size_t LineCount();
+  // The last count lines of the log but the page lines, one per line: what
+  // a failure shows of where the game stood.
+  std::string Tail(size_t count = 30);
 
   // Keys by X keysym name ("Return", "Escape", "Right", ...): a tap held
   // for holdMs, then a pause of gapMs as a player's fingers leave between

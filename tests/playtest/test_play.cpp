@@ -87,6 +87,15 @@ void Turn(PlaySession& s, const char* key, const char* page, bool alone = true) 
       << key << " left " << page << "; pages: " << s.Pages();
 }
 
+// A program that did not end: its stack (the sanitizers print the stack
+// of the thread a SIGABRT reaches) and its last lines, for the failure.
+std::string StuckProgram(PlaySession& s) {
+  s.Signal(SIGABRT);
+  int code = -1;
+  s.WaitExit(30.0, &code);
+  return s.Tail(80);
+}
+
 // From the program's start to the start page.
 void BootToStartPage(PlaySession& s, const std::string& setup = "") {
   ASSERT_TRUE(s.Start(setup)) << s.Failure();
@@ -118,7 +127,7 @@ void AnswerQuitWithYes(PlaySession& s, const char* shot) {
   s.Tap("Left");
   s.Tap("Return");
   int code = -1;
-  ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end";
+  ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end" << StuckProgram(s);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(s.Saw("qrb2009: quit requested (code 0)"));
 }
@@ -140,7 +149,7 @@ void ExpectSignalEndsInOrder(PlaySession& s, int signal) {
   const std::set<std::string> before = SettingsFiles(s);
   s.Signal(signal);
   int code = -1;
-  ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end";
+  ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end" << StuckProgram(s);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(s.Saw("qrb2009: the session or a signal ends the program"));
   EXPECT_TRUE(s.Saw("qrb2009: quit requested (code 0)"));
@@ -356,7 +365,7 @@ TEST(Play, TheWindowDestroyedEndsInOrder) {
   ASSERT_NO_FATAL_FAILURE(BootToStartPage(s));
   ASSERT_TRUE(s.DestroyWindow());
   int code = -1;
-  ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end";
+  ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end" << StuckProgram(s);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(s.Saw("qrb2009: the session or a signal ends the program"));
 }
@@ -378,7 +387,9 @@ TEST(Play, RandomInputLeavesTheGameAnswering) {
   ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s));
   static const char* const kKeys[] = {"Return", "Escape", "Up", "Down", "Left", "Right", "Tab",
                                       "space",  "x",      "a",  "z",    "q",    "e",     "F1"};
-  std::mt19937 random(2009);
+  // Another seed (PLAYTEST_SEED) walks other paths when hunting a fault.
+  const char* seed = std::getenv("PLAYTEST_SEED");
+  std::mt19937 random(seed && *seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 2009u);
   std::set<std::string> pagesSeen;
   for (int event = 0; event < 2000; ++event) {
     const unsigned pick = random() % 16;
@@ -408,7 +419,8 @@ TEST(Play, RandomInputLeavesTheGameAnswering) {
   s.Screenshot("random_end");
   ASSERT_TRUE(s.CloseWindow());
   const bool loading = !s.WaitOnlyPage(kQuestion, 5.0);
-  ASSERT_TRUE(!loading || s.WaitOnlyPage(kQuestion, kPage)) << "no quit question; pages: " << s.Pages();
+  ASSERT_TRUE(!loading || s.WaitOnlyPage(kQuestion, kPage))
+      << "no quit question; pages: " << s.Pages() << s.Tail();
   s.Screenshot("quit_question");
   ExpectSignalEndsInOrder(s, SIGINT);
 }

@@ -158,13 +158,20 @@ void CVOS_ZVDialog::CompleteOpening() {
   m_poMovie->SetNavigationLocked(false);
 }
 
+// The flow waits for this news to start the work the dialog announces (a
+// save): the machine's one event slot may hold another event of the same
+// rank (a step back pressed as the opening ended), and the news then waits
+// for the next frame rather than being lost.
+bool CVOS_ZVDialog::NotifyOpened() {
+  CGDController* controller = CGDController::GetInstance();
+  return !controller || controller->SetEvent("MC_DIALOGOPENED", 1, 0);
+}
+
 void CVOS_ZVDialog::OnFrameLabel(const char* label) {
   ModelDataOnFirstUse();
   if (m_iOpenState != eOpening || !label) return;
   if (ZEqualNoCase(label, "FRM_OPENED")) {
-    if (m_bNotifyOpened)
-      if (CGDController* controller = CGDController::GetInstance()) controller->SetEvent("MC_DIALOGOPENED", 1, 0);
-    m_iOpenState = eOpen;
+    m_iOpenState = !m_bNotifyOpened || NotifyOpened() ? eOpen : eOpenedNotify;
     m_poMovie->SetNavigationLocked(false);
     return;
   }
@@ -213,8 +220,7 @@ void CVOS_ZVDialog::Update(float dt) {
     m_poMovie->QueuePlay();
   }
   if (m_iOpenState == eOpenedNotify) {
-    if (controller) controller->SetEvent("MC_DIALOGOPENED", 1, 0);
-    m_iOpenState = eOpen;
+    if (NotifyOpened()) m_iOpenState = eOpen;
   } else if (m_iOpenState == eOpenedWait) {
     m_iOpenState = eOpenedNotify;
   }
@@ -293,6 +299,12 @@ bool CVOS_ZVDialog::OnInput(const uint8_t* inputEvent) {
     if (button && m_iOpenState == eOpen && m_iCloseState == eNotClosing) m_poMovie->PressButton(button);
     return false;
   }
+  // A notice without buttons (a save under way) has no way back: the step
+  // back is the player's impatience, and as an event it would only stand
+  // in the way of the news the flow waits for.
+  bool answers = false;
+  for (int button = 0; button < kButtons; ++button) answers = answers || HasCaption(button);
+  if (!answers) return false;
   if (CGDController* controller = CGDController::GetInstance()) controller->SetEvent("PLAYER_BACK", 1, 0);
   return false;
 }

@@ -118,6 +118,8 @@ class CVOS_ZVDialog : public CKD_ZView {
   const SKD_DialogModel* Model() const;
   void Post(const char* event, int32_t code = kPostCode);
   void CompleteOpening();
+  // Tells the flow the opening is done; false when the news must wait.
+  bool NotifyOpened();
   void ModelDataOnFirstUse();
   // The button number after the model's prefix, minus 1; -1 when the name
   // does not start with the prefix.

@@ -52,6 +52,16 @@ class Dialogs : public flowtest::DialogEnv {
     Run();
   }
   std::vector<std::string> Deliver() { return dialogs.Movie()->Deliver(dialogs.Page(), behaviour.get()); }
+  // A dialog that tells the flow when its opening is done ("SAVING"), on
+  // a fresh machine; its page.
+  CVOS_ZVDialog* OpenNotifying(CZDialog* dialog) {
+    TearDown();
+    SetUp();
+    dialog->GetMessage()->SetId("SAVING", 0);
+    dialog->m_bNotifyOpened = 1;
+    Open(Own(dialog));
+    return dialogs.Page();
+  }
   // Plays the opening of a dialog with buttons.
   void PlayOpening() {
     dialogs.Page()->OnFrameLabel("FRM_OPENED1");
@@ -360,13 +370,7 @@ TEST_F(Dialogs, ANotifyingDialogTellsTheFlowWhenItsOpeningIsDone) {
   dialogs.AddModel("std", 3, 200);
   for (const char* label : {"FRM_OPENED1", "FRM_OPENED"}) {
     SCOPED_TRACE(label);
-    TearDown();
-    SetUp();
-    auto* dialog = Own(new CZDialog);
-    dialog->GetMessage()->SetId("SAVING", 0);
-    dialog->m_bNotifyOpened = 1;
-    Open(dialog);
-    CVOS_ZVDialog* view = dialogs.Page();
+    CVOS_ZVDialog* view = OpenNotifying(new CZDialog);
     view->OnFrameLabel(label);
     bool direct = std::string(label) == "FRM_OPENED";
     if (!direct) {
@@ -380,16 +384,44 @@ TEST_F(Dialogs, ANotifyingDialogTellsTheFlowWhenItsOpeningIsDone) {
   }
 }
 
+// Another event of the same rank in the flow's one slot as the opening
+// ends: the news of the opening comes a frame later instead of being lost,
+// which left the flow waiting under "Saving. Do not quit the game." for
+// good.
+TEST_F(Dialogs, TheNewsOfTheOpeningWaitsForAnEventAlreadyPending) {
+  dialogs.AddModel("std", 3, 200);
+  for (const char* label : {"FRM_OPENED1", "FRM_OPENED"}) {
+    SCOPED_TRACE(label);
+    CVOS_ZVDialog* view = OpenNotifying(new CZDialogNoQuit);
+    for (int frame = 0; frame < 3; ++frame) {
+      controller->GetTag(0).ClearEvent();
+      controller->SetEvent("ELSEWHERE", 1, 0);
+      if (frame == 0) view->OnFrameLabel(label);
+      view->Update(0.0f);
+    }
+    EXPECT_EQ(Event(), "ELSEWHERE");
+    EXPECT_NE(view->m_iOpenState, CVOS_ZVDialog::eOpen);
+    controller->GetTag(0).ClearEvent();  // the flow took the other event
+    view->Update(0.0f);
+    EXPECT_EQ(Event(), "MC_DIALOGOPENED");
+    EXPECT_EQ(view->m_iOpenState, CVOS_ZVDialog::eOpen);
+    controller->GetTag(0).ClearEvent();
+    view->Update(0.0f);
+    EXPECT_EQ(Event(), "") << "told once";
+  }
+}
+
 // Escape (cancel) and Backspace (back) take the player back where he was:
 // a question is answered with its No, Cancel or Back, the race's pause
-// menu with its Resume, a notice with its only button, pressed as confirm on it would press it; a dialog whose
-// every answer is a decision of its own leaves the step back to the game
-// flow.
+// menu with its Resume, a notice with its only button, pressed as confirm
+// on it would press it; a dialog whose every answer is a decision of its
+// own leaves the step back to the game flow; a notice without buttons (a
+// save under way) takes it and does nothing.
 TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
   struct SCase {
     const char* name;
     std::function<CZDialog*()> make;
-    const char* pressed;  // null: "PLAYER_BACK" to the flow
+    const char* pressed;  // null: "PLAYER_BACK" to the flow; "": nothing
   };
   auto captions = [](std::vector<std::pair<const char*, uint16_t>> buttons, int back = -1) {
     return [buttons, back] {
@@ -414,6 +446,7 @@ TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
       {"named by the graph", captions({{"A", 0}, {"B", 0}}, 1), "BTN_2"},
       {"retry or go on without saving", captions({{"SAVE_ANSWER", 1}, {"SAVE_ANSWER", 6}}), nullptr},
       {"named by the graph but without a caption", captions({{"A", 0}, {"B", 0}}, 2), nullptr},
+      {"a notice without buttons", [] { return new CZDialogNoQuit; }, ""},
   };
   for (const SCase& c : cases)
     for (int action : {CVOS_ZVDialog::kActionCancel, CVOS_ZVDialog::kActionBack}) {
@@ -430,8 +463,8 @@ TEST_F(Dialogs, AStepBackPressesTheDialogsWayBack) {
       const uint8_t input[4] = {0, static_cast<uint8_t>(action), 0, 0};
       controller->GetTag(0).ClearEvent();
       EXPECT_FALSE(view->OnInput(input)) << "the page keeps the step back";
-      if (!c.pressed) {
-        EXPECT_EQ(Event(), "PLAYER_BACK");
+      if (!c.pressed || !*c.pressed) {
+        EXPECT_EQ(Event(), c.pressed ? "" : "PLAYER_BACK");
         EXPECT_TRUE(dialogs.Movie()->queue.empty());
         continue;
       }
