@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/anim/PlanarShadowManager.h"
@@ -455,6 +457,11 @@ void CEngine::StartUpdateThread(double time, float elapsed) {
     FailRun("the update thread could not be started; the main loop stops");
     return;
   }
+  // A test run's frame-rate ceiling holds for the passes the update side
+  // repeats on its own too: while a loading screen shows, a pass that finds
+  // nothing to do is no cheaper than a frame nobody looks at.
+  m_oThreadManager.GetEngineMultiThreadControl().m_uFreePassCeiling =
+      ParseFrameRateCeiling(std::getenv("ORV_TEST_FRAME_RATE"));
   RenderStep(m_pFramework->GetDevice(), time, elapsed, this);
 }
 
@@ -540,6 +547,9 @@ unsigned CEngine::UpdateThreadProc(void* argument) {
     bool repeat = false;
     do {
       if (repeat) {
+        if (const uint32_t ceiling = t->m_uFreePassCeiling.load())
+          std::this_thread::sleep_until(passStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                        std::chrono::duration<double>(1.0 / ceiling)));
         const auto now = std::chrono::steady_clock::now();
         elapsed = std::chrono::duration<float>(now - passStart).count();
         time += static_cast<double>(elapsed);

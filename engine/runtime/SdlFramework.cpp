@@ -123,6 +123,17 @@ bool InputEventToMessage(const pl::gfx::InputEvent& e, void* window, SWindowMess
   }
 }
 
+uint32_t ParseFrameRateCeiling(const char* text) {
+  if (!text || *text < '0' || *text > '9') return 0;
+  uint32_t value = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    value = value * 10 + static_cast<uint32_t>(*c - '0');
+    if (value > 1000) return 0;
+  }
+  return value;
+}
+
 // ---------------------------------------------------------------- framework
 
 CSdlFramework::CSdlFramework()
@@ -156,6 +167,7 @@ bool CSdlFramework::Init() {
     m_bEventsStarted = true;
   }
   if (!m_pInstance) m_pInstance = pl::ModuleFind(nullptr);
+  m_uFrameRateCeiling = ParseFrameRateCeiling(std::getenv("ORV_TEST_FRAME_RATE"));
   m_iStartCounter = m_iLastCounter = pl::PerfCounter();
   return true;
 }
@@ -395,8 +407,17 @@ void CSdlFramework::DispatchMessage(const SWindowMessage& m) {
 }
 
 void CSdlFramework::Render3DEnvironment() {
-  const int64_t now = pl::PerfCounter();
   const double frequency = static_cast<double>(pl::PerfFrequency());
+  int64_t now = pl::PerfCounter();
+  // Under a frame-rate ceiling a frame starts no sooner than a period after
+  // the one before; a frame that took longer starts at once.
+  if (m_uFrameRateCeiling) {
+    const int64_t next = m_iLastCounter + static_cast<int64_t>(frequency / m_uFrameRateCeiling);
+    while (now < next) {
+      pl::SleepMs(static_cast<uint32_t>(static_cast<double>(next - now) * 1000.0 / frequency) + 1);
+      now = pl::PerfCounter();
+    }
+  }
   const double time = static_cast<double>(now - m_iStartCounter) / frequency;
   const float elapsed = static_cast<float>(static_cast<double>(now - m_iLastCounter) / frequency);
   m_iLastCounter = now;

@@ -2,7 +2,9 @@
 // (pl/gfx/window.h) and graphics framework (pl/gfx/framework.h). With a display it renders into an OpenGL
 // window; without one (or when the window cannot be made) it renders headless
 // through EGL. The environment variable PL_GFX_BACKEND ("window",
-// "headless", "recording") forces a backend.
+// "headless", "recording") forces a backend. ORV_TEST_FRAME_RATE (a whole
+// number of frames a second) starts frames no more often than that: a test
+// run that waits on real-time clocks draws no frames nobody looks at.
 //
 // The window handle it hands out is its own opaque record, valid from
 // CreateWindow on whatever the backend; messages posted to it go through the
@@ -33,6 +35,11 @@ namespace ORV {
 // Turns one window-system event into the window message it stands for;
 // false for events that carry none.
 ORV_API bool InputEventToMessage(const pl::gfx::InputEvent& event, void* window, SWindowMessage* out);
+
+// The frames a second of ORV_TEST_FRAME_RATE's text: a whole number from 1
+// to 1000; anything else (unset, 0, a sign, trailing characters, too many)
+// is 0, no ceiling.
+ORV_API uint32_t ParseFrameRateCeiling(const char* text);
 
 class ORV_API CSdlFramework : public IWindowFramework {
  public:
@@ -78,6 +85,9 @@ class ORV_API CSdlFramework : public IWindowFramework {
   const SDeviceSettings& GetDeviceSettings() const { return m_oSettings; }
   // Frames presented so far.
   uint64_t GetFrameCount() const { return m_uFrames; }
+  // Frames a second at most (0: as fast as they come); Init takes it from
+  // ORV_TEST_FRAME_RATE.
+  void SetFrameRateCeiling(uint32_t framesPerSecond) { m_uFrameRateCeiling = framesPerSecond; }
 
  private:
   static int32_t OnCreated(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self);
@@ -130,6 +140,7 @@ class ORV_API CSdlFramework : public IWindowFramework {
   int64_t m_iStartCounter;
   int64_t m_iLastCounter;
   uint64_t m_uFrames;
+  uint32_t m_uFrameRateCeiling = 0;
 };
 
 // The framework the engine uses when none was given (CSdlFramework).

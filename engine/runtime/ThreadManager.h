@@ -72,6 +72,9 @@ class ORV_API CEngineMultiThreadControl {
   // passes (also while it runs freely).
   std::atomic<float> m_fTime;
   std::atomic<float> m_fElapsed;
+  // Passes a second at most while the update thread runs freely (0: as
+  // fast as they come); the engine sets it from ORV_TEST_FRAME_RATE.
+  std::atomic<uint32_t> m_uFreePassCeiling{0};
   void* m_pUpdateContext;
   void* m_pRenderContext;
 

@@ -35,8 +35,8 @@
 #                 the shortest sample track at the quick race's distance
 #                 (one lap), the grid skipped with Return, throttle held on
 #                 the keyboard from the green light; the race's states in
-#                 order to the flag, every bike away from its grid place
-#                 60 frames after the green light; after the flag the
+#                 order to the flag, every bike five metres from its grid
+#                 place in the race (its log and picture); after the flag the
 #                 results (each place once), the podium, the way out of
 #                 the race with the autosave, back through the
 #                 single-player page to the main menu and the quit: code 0,
@@ -175,13 +175,12 @@ if(MODE STREQUAL "race")
     "state:Game 30 png ${WORK}/shot2_grid.png\n"
     "state:Game 30 hold RETURN 30\n"
     "race:7 0 race\n"
-    "# A second of the race's frames at full speed, counted while the race\n"
-    "# itself runs (the highlights after the flag play it back through race\n"
-    "# state 7 again). Frames, not seconds: a machine drawing five frames a\n"
-    "# second rides twelve seconds of the half-minute lap in them; twice as\n"
-    "# many could outlast the race.\n"
-    "race:7 60 race\n"
-    "race:7 0 png ${WORK}/shot3_race.png\n"
+    "# Once every bike is five metres from its grid place, however few\n"
+    "# frames the machine draws: the race's log and its picture. Should the\n"
+    "# flag come first (a bike that never left), both steps give way to it\n"
+    "# and the checks below fail.\n"
+    "?moved:5 0 race\n"
+    "?race:7 0 png ${WORK}/shot3_race.png\n"
     "# The flag: the race's standings, then the results page (every rider\n"
     "# once), confirmed. The podium opens only when the player stands on\n"
     "# it: its picture, confirmed. Either way the race is left for the\n"
@@ -508,12 +507,13 @@ if(MODE MATCHES "^menus")
     "Menu\\loading_champ_circuit.mwf 1 texts\n")
   endif()
   file(WRITE "${WORK}/script.txt"
-    "# The first logo movie plays behind the splash page: its picture, then\n"
-    "# Return skips it; the second logo and the intro play to their end. The\n"
-    "# movie shows some frames after the page on a quick machine. On a slow\n"
-    "# one the splashes may pass before the script sees one: both steps are\n"
-    "# then dropped at the start page.\n"
-    "?Menu\\splash.mwf 30 png ${WORK}/splash.png\n"
+    "# The first logo movie plays behind the splash page: its picture while\n"
+    "# the flow is in that movie's state (the same page stands over the\n"
+    "# second logo and the intro), then Return skips it; the second logo and\n"
+    "# the intro play to their end. The movie shows some frames after the\n"
+    "# page on a quick machine. On a slow one the movie may end before the\n"
+    "# script sees it: both steps are then dropped at the start page.\n"
+    "?state:ZSTavrigo 30 png ${WORK}/splash.png\n"
     "?Menu\\splash.mwf 1 key RETURN\n"
     "# The start page: its picture once the way in from the loading page\n"
     "# (60 frames) is over, its texts, then Return.\n"
@@ -565,6 +565,10 @@ elseif(MODE STREQUAL "race")
   # The second start's 300 s added, within the test's own limit.
   set(timeout 900)
 endif()
+# Frames drawn while a run waits on real-time clocks (a timed page, a
+# movie, the race's lap) are work nobody looks at: the program starts at
+# most 30 a second.
+set(frameRate ORV_TEST_FRAME_RATE=30)
 # The game's archives are opened from the working folder: the program
 # runs from its own, as when the player starts it.
 get_filename_component(programDir "${program}" DIRECTORY)
@@ -574,7 +578,7 @@ function(start_again)
   execute_process(
     WORKING_DIRECTORY "${programDir}"
     COMMAND ${server} ${CMAKE_COMMAND} -E env ${choice} "QRB09_MENU_SCRIPT=${WORK}/again.txt"
-            ${backend} ${display} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames}
+            ${backend} ${display} ${frameRate} "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames}
             "${program}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
   message(STATUS "second start: exit code ${rc}\n${out}${err}")
@@ -585,7 +589,7 @@ function(start_again)
 endfunction()
 execute_process(
   WORKING_DIRECTORY "${programDir}"
-  COMMAND ${server} ${CMAKE_COMMAND} -E env ${choice} ${script} ${backend} ${display}
+  COMMAND ${server} ${CMAKE_COMMAND} -E env ${choice} ${script} ${backend} ${display} ${frameRate}
           "XDG_DATA_HOME=${WORK}/data" QRB09_EXIT_AFTER_FRAMES=${frames}
           "${program}"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${timeout})

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -691,6 +692,32 @@ TEST_F(EngineTest, WithoutSynchronisationTheUpdateThreadRunsFreely) {
   EXPECT_EQ(framework.frames, 5u);
   EXPECT_TRUE(WaitUntil([] { return g_freeUpdates >= 3; }, std::chrono::milliseconds(10000)));
   EXPECT_GE(g_freeUpdates, 3);
+}
+
+// Under a test run's frame-rate ceiling (50 a second) the passes the
+// update thread repeats on its own start no sooner than 20 ms apart.
+std::atomic<int> g_pacedPasses{0};
+std::chrono::steady_clock::time_point g_pacedPassTimes[6];
+void NotePacedPass(double, float, void*) {
+  const int n = g_pacedPasses.load();
+  if (n < 6) g_pacedPassTimes[n] = std::chrono::steady_clock::now();
+  ++g_pacedPasses;
+}
+
+TEST_F(EngineTest, FreePassesKeepTheFrameRateCeiling) {
+  g_pacedPasses = 0;
+  engine->SetCallback(eEngineCallback_Update, reinterpret_cast<void*>(&NotePacedPass), nullptr);
+  StartUp();
+  g_syncOffSyncs = 0;
+  engine->GetThreadManager().Add(GMemNew<SyncOffJob>(gmem, __FILE__, __LINE__, __func__, engine, &g_syncOffSyncs));
+  engine->SetMultiThreadStatus(eEngineMultiThread_Parallel);
+  framework.quitAfterFrames = 3;
+  setenv("ORV_TEST_FRAME_RATE", "50", 1);
+  engine->Run();
+  unsetenv("ORV_TEST_FRAME_RATE");
+  ASSERT_TRUE(WaitUntil([] { return g_pacedPasses >= 6; }, std::chrono::milliseconds(10000)));
+  for (int i = 1; i < 6; ++i)
+    EXPECT_GE(std::chrono::duration<double>(g_pacedPassTimes[i] - g_pacedPassTimes[i - 1]).count(), 0.0199) << i;
 }
 
 // The default callbacks run the entity chain on the update thread and the

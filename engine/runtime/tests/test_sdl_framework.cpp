@@ -178,6 +178,41 @@ TEST_F(SdlFrameworkTest, CreatesTheDeviceDrivesAFrameAndShutsDown) {
   g_seen = nullptr;
 }
 
+TEST(FrameRateCeiling, ParsesAWholeNumberOfFramesASecond) {
+  const struct {
+    const char* text;
+    uint32_t rate;
+  } cases[] = {{nullptr, 0}, {"", 0},      {"30", 30},   {"1", 1},   {"1000", 1000}, {"1001", 0},
+               {"0", 0},     {"-30", 0},   {"+30", 0},   {"30x", 0}, {" 30", 0},     {"99999999999999999999", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ParseFrameRateCeiling(c.text), c.rate) << (c.text ? c.text : "(unset)");
+}
+
+std::vector<float>* g_elapsed = nullptr;
+void NoteElapsed(double, float elapsed, void*) { g_elapsed->push_back(elapsed); }
+
+// Under a ceiling of 50 frames a second no frame starts sooner than 20 ms
+// after the one before (or after Init), however little the frame does.
+TEST_F(SdlFrameworkTest, FrameRateCeilingSpacesTheFrames) {
+  std::vector<float> elapsed;
+  g_elapsed = &elapsed;
+  setenv("ORV_TEST_FRAME_RATE", "50", 1);
+  {
+    CSdlFramework framework;
+    ASSERT_TRUE(framework.Init());
+    unsetenv("ORV_TEST_FRAME_RATE");
+    ASSERT_TRUE(framework.CreateWindow(u"Paced", true));
+    ASSERT_TRUE(framework.CreateDevice(true, 16, 16));
+    framework.SetCallbackFrameMove(&NoteElapsed, nullptr);
+    for (int i = 0; i < 5; ++i) framework.Render3DEnvironment();
+    EXPECT_EQ(framework.GetFrameCount(), 5u);
+    ASSERT_EQ(elapsed.size(), 5u);
+    for (float e : elapsed) EXPECT_GE(e, 0.0199f);
+    framework.Shutdown(0);
+  }
+  unsetenv("ORV_TEST_FRAME_RATE");
+  g_elapsed = nullptr;
+}
+
 // The whole engine on its default framework: three frames in parallel mode
 // clear the back buffer through the device.
 TEST_F(SdlFrameworkTest, EngineRunsOnTheDefaultFramework) {

@@ -195,12 +195,12 @@ bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, s
       ok = false;
     }
     // A race state is a number of up to two digits, a lap count one of up
-    // to three from 1.
+    // to three from 1, a way from the grid metres from 1 to 999.
     const struct {
       const char* prefix;
       size_t digits;
       int least;
-    } numbered[] = {{kRacePrefix, 2, 0}, {kLapPrefix, 3, 1}};
+    } numbered[] = {{kRacePrefix, 2, 0}, {kLapPrefix, 3, 1}, {kMovedPrefix, 3, 1}};
     for (const auto& kind : numbered) {
       const size_t n = std::strlen(kind.prefix);
       if (step.page.compare(0, n, kind.prefix) != 0) continue;
@@ -337,6 +337,23 @@ int32_t CKD_MenuScript::LeadersLaps() {
     if (data && data->m_poTimes && data->m_poTimes->m_iLaps > most) most = data->m_poTimes->m_iLaps;
   }
   return most;
+}
+
+float CKD_MenuScript::LeastWayFromGrid() {
+  const CAbsRace* race = GetRace();
+  const CKD_VehicleReplay* replay = race ? race->GetReplay() : nullptr;
+  if (!race || (replay && replay->IsPlaying()) || race->GetRaceState() != 7) return -1.0f;
+  float least = -1.0f;
+  for (int32_t i = 0; i < race->GetVehicleCount(); ++i) {
+    const SKD_RaceVehicleData* data = race->GetVData(i);
+    CKD_Vehicle* vehicle = data ? data->m_poVehicle : nullptr;
+    if (!vehicle || !vehicle->Physics()) continue;
+    ORV::GVector3 grid, direction;
+    vehicle->GetStartTransform(grid, direction);
+    const float way = (vehicle->Physics()->m_Body.m_vPosition - grid).Length();
+    if (least < 0.0f || way < least) least = way;
+  }
+  return least;
 }
 
 void CKD_MenuScript::AfterDraw(void* user, ORV::CRenderDevice* device) {
@@ -553,7 +570,12 @@ bool CKD_MenuScript::IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) c
   const bool raceStep = step.page.size() > racePrefix && step.page.compare(0, racePrefix, kRacePrefix) == 0;
   const bool lapStep = step.page.size() > lapPrefix && step.page.compare(0, lapPrefix, kLapPrefix) == 0;
   const bool fileStep = step.page.size() > filePrefix && step.page.compare(0, filePrefix, kFilePrefix) == 0;
+  const size_t movedPrefix = std::strlen(kMovedPrefix);
+  const bool movedStep = step.page.size() > movedPrefix && step.page.compare(0, movedPrefix, kMovedPrefix) == 0;
   if (step.page == "-") return true;
+  // Every bike of the live race that far from its grid place: a condition
+  // that comes however few frames the machine draws in the race.
+  if (movedStep) return LeastWayFromGrid() >= static_cast<float>(std::atoi(step.page.c_str() + movedPrefix));
   if (fileStep) {
     pl::FileStatus sign;
     return pl::GetFileStatus(step.page.c_str() + filePrefix, &sign);

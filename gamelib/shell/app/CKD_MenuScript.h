@@ -88,6 +88,7 @@ class CKD_MenuScript {
   static constexpr const char* kStatePrefix = "state:";
   static constexpr const char* kRacePrefix = "race:";
   static constexpr const char* kLapPrefix = "lap:";
+  static constexpr const char* kMovedPrefix = "moved:";
   static constexpr const char* kFilePrefix = "file:";
   // The name of the state the game flow rests in ("" for none).
   using StateSource = std::string (*)(void* user);
@@ -153,6 +154,10 @@ class CKD_MenuScript {
   // The most laps any bike of the running race has completed (0 without a
   // race).
   static int32_t LeadersLaps();
+  // The shortest way any bike of the live race (not a recording played
+  // back) has come from its grid place while the race runs (race state 7),
+  // in metres; -1 without such a race.
+  static float LeastWayFromGrid();
   // A step's deadline on a machine that has drawn `drawnFrames` in
   // `elapsedSeconds` since the script began: the script's deadlines hold at
   // kDeadlineReferenceFps and grow, up to four-fold, on a slower machine,

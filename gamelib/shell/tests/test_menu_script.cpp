@@ -33,11 +33,12 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       "lap:1 0 race\n"
       "- 0 attract 2009\n"
       "lap:1 0 limit 600\n"
+      "moved:2 0 race\n"
       "- 120 quit\n";
   std::vector<CKD_MenuScript::SStep> steps;
   std::string error;
   ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, &error)) << error;
-  ASSERT_EQ(17u, steps.size());
+  ASSERT_EQ(18u, steps.size());
   const struct {
     const char* page;
     int frames;
@@ -62,6 +63,7 @@ TEST(MenuScript, StepsAreReadInOrderWithCommentsAndBlankLinesSkipped) {
       {"lap:1", 0, CKD_MenuScript::kRace, "", 0},
       {"-", 0, CKD_MenuScript::kAttractSeed, "", 2009},
       {"lap:1", 0, CKD_MenuScript::kFrameLimit, "", 600},
+      {"moved:2", 0, CKD_MenuScript::kRace, "", 0},
       {"-", 120, CKD_MenuScript::kQuit, "", 0},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -115,6 +117,10 @@ TEST(MenuScript, MalformedLinesAreRefusedWithTheirNumber) {
       "lap:0 3 race",                   // no lap to wait for
       "lap:1000 3 race",                // beyond any race
       "lap:2x 3 race",                  // not a number
+      "moved: 3 race",                  // no way in metres
+      "moved:0 3 race",                 // a bike at rest is there
+      "moved:1000 3 race",              // beyond a sample track's lap
+      "moved:1.5 3 race",               // not a whole number
       "- 0 attract",                    // no seed
       "- 0 attract -1",                 // negative
       "- 0 attract 2147483648",         // beyond a seed
@@ -254,16 +260,19 @@ TEST(MenuScript, AStepPastItsDeadlineEndsTheRun) {
   EXPECT_TRUE(script.IsDone());
 }
 
-// Without a race the race step says so and a lap step waits; the lines
-// are what the launcher's race tests read.
+// Without a race the race step says so and a lap or a way-from-the-grid
+// step waits; the lines are what the launcher's race tests read.
 TEST(MenuScript, RaceLinesWithoutARace) {
   EXPECT_EQ(CKD_MenuScript::RaceLines(), std::vector<std::string>{"none"});
   EXPECT_EQ(CKD_MenuScript::LeadersLaps(), 0);
-  std::vector<CKD_MenuScript::SStep> steps;
-  ASSERT_TRUE(CKD_MenuScript::Parse("lap:1 0 race\n- 0 quit\n", &steps, nullptr));
-  CKD_MenuScript script(nullptr, steps);
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(script.Frame());
-  EXPECT_EQ(script.GetStepIndex(), 0u);
+  EXPECT_EQ(CKD_MenuScript::LeastWayFromGrid(), -1.0f);
+  for (const char* text : {"lap:1 0 race\n- 0 quit\n", "moved:1 0 race\n- 0 quit\n"}) {
+    std::vector<CKD_MenuScript::SStep> steps;
+    ASSERT_TRUE(CKD_MenuScript::Parse(text, &steps, nullptr));
+    CKD_MenuScript script(nullptr, steps);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(script.Frame());
+    EXPECT_EQ(script.GetStepIndex(), 0u) << text;
+  }
 }
 
 // A step's deadline holds on a machine that draws at the reference rate or
