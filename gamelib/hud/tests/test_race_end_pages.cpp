@@ -296,6 +296,14 @@ TEST_F(RaceEndPages, AFinishedRaceWalksThroughEndOfRaceResultsAndPodium) {
   auto* results = ViewOf<CVOS_ZVInGameRaceResults>(id);
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->GetPlayerRow(), 0);
+  // The page offers no way back (its bar is restart, replay and confirm):
+  // Escape and Backspace keep it.
+  flow.raised.clear();
+  for (int action : {CKD_ZInputMng::kCancel, CKD_ZInputMng::kBack}) {
+    Press(action);
+    for (int frame = 0; frame < 30; ++frame) Step();
+    EXPECT_TRUE(flow.raised.empty()) << action << ": " << flow.raised.front();
+  }
   // Its replay (F1) and restart (F2) keys press their buttons, as clicks
   // on them do; confirm goes on.
   const struct {

@@ -7,6 +7,7 @@
 #include "gamelib/menus/extras/ExtrasState.h"
 #include "gamelib/menus/front/IKD_FrontServices.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 
@@ -64,6 +65,22 @@ CVOS_ZVExtra::CVOS_ZVExtra(CKD_ZFlashFile* movie)
   PcButton(kBack).SetEnabled(true);
 }
 
+void CVOS_ZVExtra::Update(float dt) {
+  // Once the entry's look is placed: the entry the player left from has the
+  // focus again (from the first frame on, so the first entry is never seen
+  // lit first).
+  if (!m_bEntryFocused) {
+    const int32_t entry = ExtrasState::GetLastEntry();
+    if (entry < 0 || entry >= kButtons) {
+      m_bEntryFocused = true;
+    } else if (CKD_ZNavigationObj* look = m_aoButtons[entry].Current().GetNavigationObj(); look && m_poNavigation) {
+      m_poNavigation->SetFocus(look);
+      m_bEntryFocused = true;
+    }
+  }
+  CVOS_ZView::Update(dt);
+}
+
 bool CVOS_ZVExtra::RegisterObj(CKD_ZPlacedObj* object) {
   if (m_oInfo.Bind(object) || m_oTotal.Bind(object) || m_oFound.Bind(object) || m_oNew.Bind(object)) return true;
   return CVOS_ZView::RegisterObj(object);
@@ -73,6 +90,8 @@ int CVOS_ZVExtra::OnTransition(SKD_ZTransition* transition) {
   CKD_ZTransitionMng* queue = m_poMovie ? m_poMovie->GetTransitionMng() : nullptr;
   CKD_ZPlacedObj* back = m_aoPcButtons[kBack].GetPlacedObj();
   if (transition && back && transition->IsForObject(back)) {
+    // Left for the menu before: the next visit starts on the first entry.
+    ExtrasState::SetLastEntry(-1);
     if (ExtrasState::HaveExtrasChanged() && queue) queue->AddTransition("AUTOSAVE", 60, nullptr);
     // Leaving, the bike the page stopped turns again, whether or not the
     // extras changed.
@@ -80,7 +99,10 @@ int CVOS_ZVExtra::OnTransition(SKD_ZTransition* transition) {
   } else if (transition) {
     for (int b = 0; b < kButtons; ++b) {
       CKD_ZPlacedObj* look = m_aoButtons[b].Current().GetPlacedObj();
-      if (!look || !transition->IsForObject(look) || !kExtraButtons[b].event) continue;
+      if (!look || !transition->IsForObject(look)) continue;
+      // Coming back from the entry's pages, the player finds it focused.
+      ExtrasState::SetLastEntry(b);
+      if (!kExtraButtons[b].event) break;
       ExtrasState::SetMediaCategory(kExtraButtons[b].category);
       if (queue) queue->AddTransition(kExtraButtons[b].event, 60, nullptr);
       break;

@@ -3,6 +3,7 @@
 namespace {
 int32_t g_iExtrasMediaCategory = ExtrasState::kNone;
 bool g_bExtrasChanged = false;
+int32_t g_iExtrasLastEntry = -1;
 }  // namespace
 
 namespace ExtrasState {
@@ -13,5 +14,7 @@ void SetMediaCategory(int32_t category) {
 }
 bool HaveExtrasChanged() { return g_bExtrasChanged; }
 void SetExtrasChanged(bool changed) { g_bExtrasChanged = changed; }
+int32_t GetLastEntry() { return g_iExtrasLastEntry; }
+void SetLastEntry(int32_t entry) { g_iExtrasLastEntry = entry; }
 
 }  // namespace ExtrasState

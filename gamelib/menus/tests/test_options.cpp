@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -50,13 +51,21 @@
 #include "gamelib/menus/options/CVOS_ZVTabOptionsRealism.h"
 #include "gamelib/menus/options/IKD_OptionsServices.h"
 #include "gamelib/menus/tests/MenusTestSupport.h"
+#include "libs/plyxplayer/ZButton.h"
+#include "libs/plyxplayer/ZCharacterMng.h"
+#include "libs/plyxplayer/ZEditText.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZGfxText.h"
+#include "libs/plyxplayer/ZMesh.h"
+#include "libs/plyxplayer/ZShape.h"
+#include "libs/plyxplayer/ZShapeRecord.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/tests/FrameSides.h"
 
 using namespace menutest;
 
@@ -673,6 +682,34 @@ TEST_F(Controls, GoingBackAsksAndTheAnswerKeepsOrRestoresEveryBinding) {
   }
 }
 
+// Cancel on the question goes on with the page as it was: a row keeps the
+// focus and the arrows move it.
+TEST_F(Controls, CancelOnTheQuestionGoesOnBrowsingTheRows) {
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  Rebind(page, CVOS_ZVTabOptControllerPC::kRearBrake, "KEYB_X");
+  m_flow.raised.clear();
+  Press(CKD_ZInputMng::kCancel);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  ASSERT_EQ("CONFIRM_CONF", m_flow.raised.front());
+  // The question holds the pages below it, its answer comes back as a
+  // label for the options page, and closing it gives the pages back.
+  CKD_ZViewsState held;
+  Player().SaveViewsState(&held, nullptr, CKD_ZViewsState::kNavigationLocked);
+  Frame();
+  Frame();
+  ASSERT_TRUE(m_screen->SetPendingLabel("TAB_CONF_CANCEL"));
+  Player().RestoreViewsState(&held);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_TRUE(page->IsEditing());
+  CKD_ZNavigationMng* nav = page->GetNavigationMng();
+  CKD_ZNavigationObj* before = nav->GetFocus();
+  ASSERT_NE(nullptr, before) << "no row focused";
+  Press(CKD_ZInputMng::kPovDown);
+  Frame();
+  EXPECT_NE(before, nav->GetFocus());
+}
+
 // A player's quick tap on a fast machine goes down and up within game
 // frames that run no movie step; Escape comes in the frame after it. The
 // tap binds, and Escape leaves the page with the save question instead of
@@ -897,6 +934,104 @@ TEST_F(Extras, GalleriesStoreTheirCategoryAndBackSavesAfterNewItems) {
   IKD_BoxCamera::SetInstance(nullptr);
 }
 
+// Where a text's glyphs lie across its clip: the instance's x plus its
+// laid-out glyphs' (or its number slots') extent; {0, 0} without glyphs.
+std::pair<float, float> InkAcross(CKD_ZPlacedObj* text) {
+  auto* field = text ? dynamic_cast<CKD_ZEditText*>(text->GetCharacter()) : nullptr;
+  if (!field) return {0.0f, 0.0f};
+  field->UpdateText(text);
+  float lo = 1e9f, hi = -1e9f;
+  const CKD_ZGfxText* shown = text->GetGfxText();
+  if (const auto* laid = dynamic_cast<const CKD_ZGfxLaidOutText*>(shown)) {
+    for (int g = 0; g < laid->GetGlyphCount(); ++g)
+      for (const ORV::GVector2& corner : laid->GetGlyphs()[g].placed) {
+        lo = std::min(lo, corner.x);
+        hi = std::max(hi, corner.x);
+      }
+  } else if (const auto* dynamic = dynamic_cast<const CKD_ZGfxDynamicText*>(shown)) {
+    const SKD_ZLineSlots* slots = dynamic->GetSlots();
+    for (int i = 0; slots && i < slots->count; ++i) {
+      if (!slots->glyphs[i]) continue;
+      const float x = slots->matrices[i].GetTranslation().x;
+      for (const ORV::GVector2& corner : slots->glyphs[i]->corners) {
+        lo = std::min(lo, x + corner.x);
+        hi = std::max(hi, x + corner.x);
+      }
+    }
+  }
+  if (lo > hi) return {0.0f, 0.0f};
+  const float x = text->GetMatrix().GetTranslation().x;
+  return {x + lo, x + hi};
+}
+
+// "0 of 3" reads as one phrase: each of "TXT_found", "TXT_of" and
+// "TXT_total" begins about a space after the one before it ends, whatever
+// the counts' widths.
+void ExpectOnePhrase(CKD_ZDisplayList* list) {
+  const auto found = InkAcross(list->FindByName("TXT_found"));
+  const auto of = InkAcross(list->FindByName("TXT_of"));
+  const auto total = InkAcross(list->FindByName("TXT_total"));
+  ASSERT_LT(found.first, found.second) << "no glyphs";
+  ASSERT_LT(of.first, of.second);
+  ASSERT_LT(total.first, total.second);
+  const float height = 20.0f;  // the menu text's size
+  for (const auto& gap : {of.first - found.second, total.first - of.second}) {
+    EXPECT_GT(gap, 0.0f);
+    EXPECT_LT(gap, height);
+  }
+}
+
+TEST_F(Extras, TheFoundCountReadsAsOnePhrase) {
+  // The menu fonts load their glyphs on a device.
+  plyxtest::RecordingRenderDevice device;
+  ASSERT_NE(nullptr, device.Get());
+  Player().GetFonts().SetDevice(device.Get());
+  struct SNoDevice {
+    CKD_ZPlayer& player;
+    ~SNoDevice() { player.GetFonts().SetDevice(nullptr); }
+  } noDevice{Player()};
+  Player().LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");
+  for (const uint32_t owned : {0u, 2u}) {
+    Own(1, owned, false);
+    auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    ASSERT_NE(nullptr, page);
+    Frame();
+    ExpectOnePhrase(page->GetFlashFile()->GetDisplayList());
+  }
+}
+
+// Back from a gallery (or the credits, or the sponsor car) the menu has
+// the entry the player left from focused; left with back, the next visit
+// starts on the first entry.
+TEST_F(Extras, TheMenuComesBackOnTheEntryLeftFrom) {
+  ExtrasState::SetLastEntry(-1);
+  auto focused = [](CVOS_ZVExtra* page, CVOS_ZVExtra::eButton entry) {
+    CKD_ZNavigationObj* look = page->Entry(entry).Current().GetNavigationObj();
+    return look && page->GetNavigationMng()->IsFocused(look);
+  };
+  auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_TRUE(focused(page, CVOS_ZVExtra::kSponsorCar)) << "the first entry";
+  for (const auto entry : {CVOS_ZVExtra::kCups, CVOS_ZVExtra::kCredits}) {
+    CKD_ZNavigationObj* look = page->Entry(entry).Current().GetNavigationObj();
+    ASSERT_NE(nullptr, look) << entry;
+    page->GetNavigationMng()->SetFocus(look);
+    m_flow.raised.clear();
+    Press(CKD_ZInputMng::kOk);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); })) << entry;
+    page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+    ASSERT_NE(nullptr, page);
+    EXPECT_TRUE(focused(page, entry)) << entry;
+    EXPECT_FALSE(focused(page, CVOS_ZVExtra::kSponsorCar)) << entry;
+  }
+  m_flow.raised.clear();
+  Press(CKD_ZInputMng::kCancel);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));
+  page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_TRUE(focused(page, CVOS_ZVExtra::kSponsorCar));
+}
+
 TEST_F(Extras, CardsShowEachDecksCardsAndTheOwnedOnes) {
   Own(0, 3, false);
   auto* page = OpenPage<CVOS_ZVTabCards>("Menu\\extra_card.mwf");
@@ -1111,6 +1246,75 @@ TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
   Press(CKD_ZInputMng::kPovDown);
   EXPECT_TRUE(FramesUntil([&] { return page->GetCurrent() == 1 && page->GetFlashFile()->IsInputEnabled(); }));
   EXPECT_EQ(1, RowItem(page, 1));
+}
+
+// The gallery's "3 / 16" reads as one phrase too.
+TEST_F(Gallery, TheItemCountReadsAsOnePhrase) {
+  plyxtest::RecordingRenderDevice device;
+  ASSERT_NE(nullptr, device.Get());
+  Player().GetFonts().SetDevice(device.Get());
+  struct SNoDevice {
+    CKD_ZPlayer& player;
+    ~SNoDevice() { player.GetFonts().SetDevice(nullptr); }
+  } noDevice{Player()};
+  Player().LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");
+  auto* page = OpenGallery(ExtrasState::kCups);
+  ASSERT_NE(nullptr, page);
+  MoveTo(page, 2);
+  Frame();
+  SCOPED_TRACE("3 / 16");
+  ExpectOnePhrase(page->GetFlashFile()->GetDisplayList());
+}
+
+// The relative luminance of an ARGB colour (sRGB).
+double Luminance(uint32_t argb) {
+  auto channel = [](uint32_t c) {
+    const double v = static_cast<double>(c & 0xFFu) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(argb >> 16) + 0.7152 * channel(argb >> 8) + 0.0722 * channel(argb);
+}
+
+// Every row of the gallery, open or locked, in every state it shows (up,
+// lit by the focus, pressed): its label's colour against its plate's. The
+// house's white on the lit orange reads at 2.3; the locked row's grey on
+// it read at 1.2, and the player could not make out the lit row.
+TEST_F(Gallery, EveryRowsLabelReadsOnItsPlateInEveryState) {
+  auto* page = OpenGallery(ExtrasState::kCups);
+  ASSERT_NE(nullptr, page);
+  CKD_ZFlashFile* movie = page->GetFlashFile();
+  constexpr double kLeastContrast = 2.0;
+  for (const char* row : {"BTN_option2", "BTN_locked2"}) {
+    CKD_ZPlacedObj* placed = movie->GetDisplayList()->FindByName(row);
+    ASSERT_NE(nullptr, placed) << row;
+    auto* button = dynamic_cast<CKD_ZButton*>(placed->GetCharacter());
+    ASSERT_NE(nullptr, button) << row;
+    for (const uint8_t state : {0x01, 0x02, 0x04}) {  // up, over, down
+      uint32_t plate = 0;
+      std::vector<uint32_t> labels;
+      for (const SKD_ZButtonRecord& r : button->GetRecords()) {
+        if (!(r.flags & state)) continue;
+        CKD_ZCharacter* c = movie->GetCharacterMng()->GetCharacter(r.character);
+        if (auto* shape = dynamic_cast<CKD_ZShape*>(c)) {
+          // A shape drawn once keeps its fill as coloured meshes only.
+          if (shape->GetFillMeshCount() && shape->GetFillMesh(0).sourceColors) {
+            plate = shape->GetFillMesh(0).sourceColors[0];
+          } else if (const SKD_ZFillStyle* fill = shape->GetFillStyle(1); fill && fill->type == SKD_ZFillStyle::kSolid) {
+            plate = fill->color;
+          }
+        } else if (auto* text = dynamic_cast<CKD_ZEditText*>(c)) {
+          labels.push_back(text->GetColour());
+        }
+      }
+      ASSERT_NE(0u, plate) << row << " state " << int(state);
+      ASSERT_FALSE(labels.empty()) << row << " state " << int(state);
+      for (const uint32_t label : labels) {
+        const double a = Luminance(plate) + 0.05, b = Luminance(label) + 0.05;
+        EXPECT_GE(std::max(a, b) / std::min(a, b), kLeastContrast)
+            << row << " state " << int(state) << std::hex << ": label " << label << " on " << plate;
+      }
+    }
+  }
 }
 
 TEST_F(Gallery, OpeningAnItemClearsItsNewMarkAndHandsItToItsViewer) {

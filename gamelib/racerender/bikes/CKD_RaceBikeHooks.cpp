@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "gamelib/database/options/CDB_Options.h"
 #include "gamelib/files/IniFile.h"
 #include "gamelib/race/IKD_RaceWorld.h"
 #include "gamelib/racerender/worlds/CGameWorld.h"
@@ -267,6 +268,10 @@ void CKD_RaceBikeHooks::UpdateCockpit(CKD_GraphicsComponent& bike, float dt) {
   in.m_bCockpitView = vehicle && vehicle->m_bCockpitView;
   in.m_bFocusPresent = vehicle && vehicle->IsActive();
   in.m_oReadings.m_fRoadSpeed = std::isfinite(physics->m_State.m_fSpeed) ? physics->m_State.m_fSpeed : 0.0f;
+  // The dashboard reads in the player's unit, as the HUD's speed does
+  // ("KmUnit", the first switch of the race display options).
+  const CDB_Options* options = CDB_Options::Instance();
+  in.m_bMilesPerHour = options && !options->m_oVideo.m_abSwitches[0];
   // The engine's speeds are in rad/s. The rev counter reads from idle to
   // the limiter; the gear index counts as the physics does (neutral 1,
   // first 2), so the gear digit shows 0 in neutral.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gamelib/database/options/CDB_Options.h"
 #include "gamelib/racerender/worlds/CGameWorld.h"
 #include "gamelib/racerender/cockpit/CKD_3DCockpit.h"
 #include "gamelib/racerender/bikes/CKD_GraphicsComponent.h"
@@ -314,6 +315,19 @@ TEST_F(RaceBikeHooksTest, TheCockpitViewLoadsTheBikesCockpitOnce) {
     EXPECT_FLOAT_EQ(in->m_fThrottle, 0.75f);
     EXPECT_FLOAT_EQ(in->m_fBrake, 1.0f) << "held to the lever's travel";
   }
+  // The dashboard reads in the player's unit, as the HUD does: miles per
+  // hour when the race display's "KmUnit" is off; km/h without options.
+  {
+    CDB_Options options;
+    for (const bool km : {false, true}) {
+      options.m_oVideo.m_abSwitches[0] = km;
+      Frame();
+      EXPECT_EQ(!km, manager_.GetRaceHooks().GetCockpit()->GetInputs()->m_bMilesPerHour) << km;
+    }
+    options.m_oVideo.m_abSwitches[0] = false;
+  }
+  Frame();
+  EXPECT_FALSE(manager_.GetRaceHooks().GetCockpit()->GetInputs()->m_bMilesPerHour);
   EXPECT_TRUE(manager_.GetRaceHooks().GetCockpit()->IsActive());
   vehicle_.m_bCockpitView = false;
   Frame();

@@ -3,6 +3,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/InputManager.h"
+#include "gamelib/database/options/CDB_Options.h"
 #include "gamelib/files/saves/Profiles.h"
 #include "gamelib/shell/flow/CGDController.h"
 #include "gamelib/shell/app/QaMarker.h"
@@ -57,6 +58,11 @@ void CKD_FrontServicesLink::ClearScreenToBlack() {
 bool CKD_FrontServicesLink::IsApplicationThread() { return pl::CurrentThreadId() == m_uApplicationThread; }
 
 bool CKD_FrontServicesLink::HasQaMarker() { return Shell::HasQaMarker(); }
+
+bool CKD_FrontServicesLink::UsesImperialUnits() {
+  const CDB_Options* options = CDB_Options::Instance();
+  return options && !options->m_oVideo.m_abSwitches[0];
+}
 
 void CKD_FrontServicesLink::SetQuitEnabled(bool enabled) {
   if (m_poController) m_poController->SetQuitAllowed(enabled);

@@ -33,6 +33,8 @@ class CKD_FrontServicesLink : public IKD_FrontServices {
   bool IsApplicationThread() override;
   void SetQuitEnabled(bool enabled) override;
   bool HasQaMarker() override;
+  // The player's race display option "KmUnit" (the loading pages' speeds).
+  bool UsesImperialUnits() override;
   IKD_FrontVideo* GetBackgroundVideo() override { return m_poVideo; }
   void SetBackgroundVideo(IKD_FrontVideo* video) { m_poVideo = video; }
 

@@ -11,6 +11,7 @@
 #include "gamelib/database/challenges/CDB_ChallengeRace.h"
 #include "gamelib/database/racekinds/CDB_GenericRace.h"
 #include "gamelib/database/master/CDB_QRBDatabase.h"
+#include "gamelib/database/options/CDB_Options.h"
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/roster/CDB_Vehicle.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
@@ -84,6 +85,9 @@ void CKD_RacePagesLink::Install(CAbsRace* race) {
   if (IKD_GameDatabase* database = Shell::Neighbours().database) pages.gameMode = database->GetGameMode();
   CKD_HudContext::Get().race = g_poRacePagesRace;
   CKD_HudContext::Get().gameMode = pages.gameMode;
+  // The player's race display options: the unit of the speed and which
+  // gadgets show.
+  CKD_HudContext::Get().options = CDB_Options::Instance();
   // The challenge HUDs read the challenge this race runs (none outside the
   // challenge and tutorial modes).
   CDB_RaceMng* races = CDB_RaceMng::Instance();
@@ -108,6 +112,7 @@ void CKD_RacePagesLink::Uninstall() {
   if (pages.race == g_poRacePagesRace) pages.race = nullptr;
   pages.files = nullptr;
   if (CKD_HudContext::Get().race == g_poRacePagesRace) CKD_HudContext::Get().race = nullptr;
+  CKD_HudContext::Get().options = nullptr;
   if (CKD_HudContext::Get().speedTint.apply == &RacePagesTint) CKD_HudContext::Get().speedTint.apply = nullptr;
   GenericLib::EngineDestroy(g_poRacePagesRace);
   g_poRacePagesRace = nullptr;

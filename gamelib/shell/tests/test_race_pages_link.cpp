@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gamelib/database/online/CDB_OLPlayer.h"
+#include "gamelib/database/options/CDB_Options.h"
 #include "gamelib/database/roster/CDB_Pilot.h"
 #include "gamelib/database/master/DBArray.h"
 #include "gamelib/database/racekinds/SKD_RaceParameters.h"
@@ -16,7 +17,9 @@
 #include "gamelib/race/CRaceOnline.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/race/tests/FakeRaceSession.h"
+#include "gamelib/shell/adapters/CKD_FrontServicesLink.h"
 #include "gamelib/shell/adapters/CKD_RacePagesLink.h"
+#include "gamelib/hud/overprints/HudOptions.h"
 #include "gamelib/hud/pages/CKD_RacePageRaceLink.h"
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZTextDictionary.h"
@@ -85,6 +88,35 @@ TEST_F(RacePagesLinkOnline, OnlinePagesHearTheInstalledOnlineRacesManager) {
   }
   CKD_RacePagesLink::Uninstall();
   EXPECT_EQ(ZVOLBaseEndSessionResults::GetRaceManager(), nullptr);
+}
+
+// The HUD reads the player's race display options while a race's pages
+// run (the speed's unit, which gadgets show); without a race, every
+// gadget shows and the speed reads in km/h.
+TEST(RacePagesLinkOptions, TheHudReadsThePlayersRaceDisplayOptions) {
+  CDB_Options options;
+  options.m_oVideo.m_abSwitches[kHudKmUnit] = false;
+  options.m_oVideo.m_abSwitches[kHudTrackMap] = true;
+  options.m_oVideo.m_abSwitches[kHudDrivePath] = false;
+  CRace race;
+  CKD_RacePagesLink::Install(&race);
+  EXPECT_FALSE(KD_HudOption(kHudKmUnit));
+  EXPECT_TRUE(KD_HudOption(kHudTrackMap));
+  EXPECT_FALSE(KD_HudOption(kHudDrivePath));
+  CKD_RacePagesLink::Uninstall();
+  EXPECT_TRUE(KD_HudOption(kHudKmUnit));
+  EXPECT_TRUE(KD_HudOption(kHudDrivePath));
+}
+
+// The loading pages show their speeds in the player's unit too.
+TEST(RacePagesLinkOptions, TheFrontPagesReadThePlayersSpeedUnit) {
+  CKD_FrontServicesLink front(nullptr, nullptr);
+  EXPECT_FALSE(front.UsesImperialUnits()) << "no options: km/h";
+  CDB_Options options;
+  for (const bool km : {false, true}) {
+    options.m_oVideo.m_abSwitches[kHudKmUnit] = km;
+    EXPECT_EQ(!km, front.UsesImperialUnits()) << km;
+  }
 }
 
 // An offline race whose entries are database riders: the results and grid
