@@ -11,6 +11,8 @@
 // (glClipControl when present).
 #include "gl_backend.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -28,6 +30,24 @@
 namespace pl::gfx::detail {
 
 namespace {
+
+// A software rasteriser copies its whole fragment state (some 32 KB) into
+// the frame's command memory at every change of shader, texture or
+// constant, hundreds of times a frame, and frees that memory when the frame
+// is drawn. With the C library's defaults the freed memory goes back to the
+// system and every frame faults it in again as fresh zeroed pages: the
+// drawing thread spends more time there than in the copies. Freed memory is
+// kept for reuse instead (the process keeps its peak heap), and blocks up
+// to 32 MB come from the heap rather than from a mapping of their own.
+void KeepHeapForSoftwareRasterizer() {
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe"))) return;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+  });
+}
 
 // What the backend keeps for a device object.
 struct GLObj {
@@ -53,6 +73,7 @@ class GLBackend final : public Backend {
       return false;
     }
     version_ = major * 10 + minor;
+    KeepHeapForSoftwareRasterizer();
     // A back buffer larger than the driver's surfaces is refused here: some
     // drivers fail hard (not with an error) on a size they cannot hold.
     GLint maxTexture = 0, maxRenderbuffer = 0, maxViewport[2] = {0, 0};
