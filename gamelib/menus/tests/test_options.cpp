@@ -981,16 +981,25 @@ void ExpectOnePhrase(CKD_ZDisplayList* list) {
   }
 }
 
+// What measuring drawn text needs: the menu fonts loading their glyphs on
+// a recording device while this lives, and the extras' dictionary.
+class MenuFontsOnDevice {
+ public:
+  explicit MenuFontsOnDevice(CKD_ZPlayer& player) : m_player(player) {
+    m_player.GetFonts().SetDevice(m_device.Get());
+    m_player.LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");
+  }
+  ~MenuFontsOnDevice() { m_player.GetFonts().SetDevice(nullptr); }
+  bool Ready() { return m_device.Get() != nullptr; }
+
+ private:
+  CKD_ZPlayer& m_player;
+  plyxtest::RecordingRenderDevice m_device;
+};
+
 TEST_F(Extras, TheFoundCountReadsAsOnePhrase) {
-  // The menu fonts load their glyphs on a device.
-  plyxtest::RecordingRenderDevice device;
-  ASSERT_NE(nullptr, device.Get());
-  Player().GetFonts().SetDevice(device.Get());
-  struct SNoDevice {
-    CKD_ZPlayer& player;
-    ~SNoDevice() { player.GetFonts().SetDevice(nullptr); }
-  } noDevice{Player()};
-  Player().LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");
+  MenuFontsOnDevice fonts(Player());
+  ASSERT_TRUE(fonts.Ready());
   for (const uint32_t owned : {0u, 2u}) {
     Own(1, owned, false);
     auto* page = OpenPage<CVOS_ZVExtra>("Menu\\extra.mwf");
@@ -1250,14 +1259,8 @@ TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
 
 // The gallery's "3 / 16" reads as one phrase too.
 TEST_F(Gallery, TheItemCountReadsAsOnePhrase) {
-  plyxtest::RecordingRenderDevice device;
-  ASSERT_NE(nullptr, device.Get());
-  Player().GetFonts().SetDevice(device.Get());
-  struct SNoDevice {
-    CKD_ZPlayer& player;
-    ~SNoDevice() { player.GetFonts().SetDevice(nullptr); }
-  } noDevice{Player()};
-  Player().LoadTextDictionary("Menu\\Text\\CommonExtraMenu.xml");
+  MenuFontsOnDevice fonts(Player());
+  ASSERT_TRUE(fonts.Ready());
   auto* page = OpenGallery(ExtrasState::kCups);
   ASSERT_NE(nullptr, page);
   MoveTo(page, 2);

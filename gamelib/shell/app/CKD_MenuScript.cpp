@@ -123,6 +123,15 @@ CKD_ZNavigationObj* PressableButton(CKD_ZFlashFile* page, const std::string& nam
   return button && button->IsAvailable() && button->IsEnabled() ? button : nullptr;
 }
 
+// How far a bike stands from its grid place, in metres; -1 without its
+// physics.
+float WayFromGrid(CKD_Vehicle* vehicle) {
+  if (!vehicle || !vehicle->Physics()) return -1.0f;
+  ORV::GVector3 grid, direction;
+  vehicle->GetStartTransform(grid, direction);
+  return (vehicle->Physics()->m_Body.m_vPosition - grid).Length();
+}
+
 }  // namespace
 
 bool CKD_MenuScript::Parse(const std::string& text, std::vector<SStep>* steps, std::string* error) {
@@ -315,13 +324,11 @@ std::vector<std::string> CKD_MenuScript::RaceLines() {
   for (int32_t i = 0; i < race->GetVehicleCount(); ++i) {
     const SKD_RaceVehicleData* data = race->GetVData(i);
     CKD_Vehicle* vehicle = data ? data->m_poVehicle : nullptr;
-    if (!vehicle || !vehicle->Physics()) continue;
-    ORV::GVector3 grid, direction;
-    vehicle->GetStartTransform(grid, direction);
-    const ORV::GVector3 way = vehicle->Physics()->m_Body.m_vPosition - grid;
+    const float way = WayFromGrid(vehicle);
+    if (way < 0.0f) continue;
     const SKD_RaceTimeRecord* times = data->m_poTimes;
     std::snprintf(line, sizeof line, "bike %d%s: %.1f m from its grid place, %.1f m/s, %d laps, place %d%s", i,
-                  data->IsLocalHuman() ? " (player)" : "", static_cast<double>(way.Length()),
+                  data->IsLocalHuman() ? " (player)" : "", static_cast<double>(way),
                   static_cast<double>(vehicle->Physics()->m_State.m_fSpeed), times ? times->m_iLaps : 0,
                   times ? times->m_iPosition + 1 : 0, times && times->m_uFinished ? ", finished" : "");
     lines.emplace_back(line);
@@ -346,11 +353,8 @@ float CKD_MenuScript::LeastWayFromGrid() {
   float least = -1.0f;
   for (int32_t i = 0; i < race->GetVehicleCount(); ++i) {
     const SKD_RaceVehicleData* data = race->GetVData(i);
-    CKD_Vehicle* vehicle = data ? data->m_poVehicle : nullptr;
-    if (!vehicle || !vehicle->Physics()) continue;
-    ORV::GVector3 grid, direction;
-    vehicle->GetStartTransform(grid, direction);
-    const float way = (vehicle->Physics()->m_Body.m_vPosition - grid).Length();
+    const float way = WayFromGrid(data ? data->m_poVehicle : nullptr);
+    if (way < 0.0f) continue;
     if (least < 0.0f || way < least) least = way;
   }
   return least;
