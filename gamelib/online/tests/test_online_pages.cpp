@@ -2410,6 +2410,14 @@ void DrawnTimes(CKD_ZPlacedObj* o, const char* name, std::vector<std::string>* o
   }
 }
 
+// A page's two display trees, the update side's and the render
+// side's, each named for a trace: what a player sees is drawn from the
+// second, what the page writes goes to the first.
+std::vector<std::pair<CKD_ZPlacedObj*, const char*>> Sides(CKD_ZFlashFile* page) {
+  CKD_ZDisplayList* list = page->GetDisplayList();
+  return {{list->GetUpdateRoot(), "the update side"}, {list->GetRenderRoot(), "the render side"}};
+}
+
 // The race's results reach the drawn page whenever they come: in a race
 // the page opens as the local rider finishes, with the standings already
 // whole (the last to finish) or before the others' times (the first), and
@@ -2437,9 +2445,8 @@ TEST_F(OnlineGamePages, TheResultsTimesAreDrawnWhicheverComesFirstPageOrResults)
         page->Results().SetStandings({Standing(me, 2, 95.5f, 46.25f), Standing(0x7777, 2, 97.0f, 47.0f)});
       Frame();
     }
-    CKD_ZDisplayList* list = Player().GetFlashFile(id)->GetDisplayList();
-    for (CKD_ZPlacedObj* root : {list->GetUpdateRoot(), list->GetRenderRoot()}) {
-      SCOPED_TRACE(root == list->GetUpdateRoot() ? "the update side" : "the render side");
+    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
+      SCOPED_TRACE(side);
       std::vector<std::string> shown;
       DrawnTimes(root, "MOV_diff_time", &shown);
       EXPECT_EQ(shown, totals);
@@ -2467,9 +2474,8 @@ TEST_F(OnlineGamePages, TheLobbysButtonsNameWhatTheyDo) {
     const int id = Player().Load("Menu\\mp_wroom_std.mwf", 0, &MakeWithPeer<CKD_ZVOLLobbyStd>, 0, 0);
     ASSERT_NE(id, 0);
     for (int f = 0; f < 3; ++f) Frame();
-    CKD_ZDisplayList* list = Player().GetFlashFile(id)->GetDisplayList();
-    for (CKD_ZPlacedObj* root : {list->GetUpdateRoot(), list->GetRenderRoot()}) {
-      SCOPED_TRACE(root == list->GetUpdateRoot() ? "the update side" : "the render side");
+    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
+      SCOPED_TRACE(side);
       const struct {
         const char* button;
         const char* reads;
