@@ -2489,6 +2489,48 @@ TEST_F(OnlineGamePages, TheLobbysButtonsNameWhatTheyDo) {
   g_pagesManager = nullptr;
 }
 
+// The customise pages show a row for each of their tabs and nothing in
+// the action menu's spare rows: a row no tab took showed its lit look with
+// the team tab's name, a second "Team" under the others.
+TEST_F(OnlineGamePages, TheCustomisePagesShowOnlyTheirTabsRows) {
+  g_pagesManager = m_peer->manager.get();
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  ASSERT_NO_FATAL_FAILURE(EnterLobby(QuickRace()));
+  const struct {
+    const char* page;
+    ZViewFactory factory;
+    std::vector<const char*> rows;  // BTN_opt00.. in order
+  } cases[] = {
+      {"the host's", &MakeWithPeer<CKD_ZVOLHostCustomize>, {"Team", "Rider", "Saved set-ups", "Track", "Race options", ""}},
+      {"a client's", &MakeWithPeer<CKD_ZVOLClientCustomize>, {"Team", "Rider", "Saved set-ups", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const int id = Player().Load("Menu\\ol_menu.mwf", 0, c.factory, 0, 0);
+    ASSERT_NE(id, 0);
+    for (int f = 0; f < 3; ++f) Frame();
+    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
+      SCOPED_TRACE(side);
+      for (size_t row = 0; row < c.rows.size(); ++row) {
+        const std::string name = "BTN_opt0" + std::to_string(row);
+        std::string shown;
+        int looks = 0;
+        for (const char* look : {"", "_DIS", "_SEL", "_NSEL", "_LOCK", "_HGL"}) {
+          CKD_ZPlacedObj* o = plyxtest::FindNamed(root, (name + look).c_str());
+          if (!Drawn(o)) continue;
+          ++looks;
+          shown = Reads(o);
+        }
+        EXPECT_LE(looks, 1) << name << " shows more than one look";
+        EXPECT_EQ(shown, c.rows[row]) << name;
+      }
+    }
+    Player().UnloadAll();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
 // The page count of every paged online table reads "page / pages" on one
 // line between its arrows, so a single page never shows as two stray
 // numbers.
