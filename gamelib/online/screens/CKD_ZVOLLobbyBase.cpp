@@ -438,6 +438,9 @@ void CKD_ZVOLLobbyBase::RefreshReadyButtons() {
     } else if (status == ONLINE::PLAYER_IN_LOBBY) {
       show(confirm, teamRuleHolds);
       confirm.SetTextKey("OL_LOBBY_READY", 0);
+      // A host no longer ready (its back while ready) gets the customise
+      // button its ready hid back, as a guest does.
+      show(customise, m_bCustomiseAllowed);
     } else if (status == ONLINE::PLAYER_READY) {
       show(confirm, false);
       show(customise, false);

@@ -1103,6 +1103,32 @@ TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
   guestLobby.CloseWindow();
 }
 
+// The host ready and then not (its back while ready) gets its customise
+// button back, as a guest does: it stayed hidden while the race could not
+// start yet, and the match options could no longer be changed.
+TEST_F(OnlinePages, TheHostsCustomiseButtonComesBackWhenItIsNoLongerReady) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLLobbyStd> lobby(movie, host->manager.get());
+  ASSERT_TRUE(lobby.InitWindow(0));
+  lobby.OnFrameLabel("FRM_NAV_EN");
+  CKD_ZOTextButton& customise = lobby.PcButton(CVOS_ZView::kExtra1);
+  lobby.RefreshReadyButtons();
+  EXPECT_FALSE(customise.IsHidden());
+  Press(lobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
+  lobby.RefreshReadyButtons();
+  EXPECT_TRUE(customise.IsHidden());
+  Press(lobby, "PCBTN_BACK");
+  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_IN_LOBBY; }));
+  lobby.RefreshReadyButtons();
+  EXPECT_FALSE(customise.IsHidden());
+  EXPECT_FALSE(lobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  lobby.CloseWindow();
+}
+
 // A team championship's lobby: the championship's settings box, the
 // warning, and the team selector, which sends the local rider's team to
 // everybody until the rider is ready or the championship has started.
