@@ -70,6 +70,8 @@ CKD_ZVOLLobbyBase::CKD_ZVOLLobbyBase(CKD_ZFlashFile* movie, ONLINE::OnlineManage
   PcButton(kExtra1).SetEnabled(true);
   PcButton(kExtra1).SetTextKey(created ? "OL_LOBBY_CHANGE_OPT" : "OL_LOBBY_CHANGE_BIKE", 0);
   PcButton(kExtra2).SetEnabled(false);
+  // "Match": the match's information panel over the lobby.
+  PcButton(kExtra3).SetEnabled(true);
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kConfirm).SetTextKey("OL_LOBBY_READY", 0);
   PcButton(kBack).SetEnabled(true);

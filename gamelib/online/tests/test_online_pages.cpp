@@ -2043,7 +2043,12 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
         EXPECT_NE(lobby->WarningMovie().GetPlacedObj(), nullptr);
       }
       // Extra 3 shows the match's information over the lobby; its back
-      // hides it.
+      // hides it. Its button (and key) answers as the back button does: shown
+      // but never offered, a player's "Match" did nothing.
+      CKD_ZNavigationObj* extra3 = navigation->GetFirst(navigation->CurrentBuffer());
+      while (extra3 && !ZEqualNoCase(extra3->GetName(), "PCBTN_EXTRA3")) extra3 = extra3->m_poListNext;
+      ASSERT_NE(extra3, nullptr) << c.movie;
+      EXPECT_TRUE(extra3->IsAvailable() && extra3->IsEnabled()) << c.movie;
       CKD_ZVOLLobbyInfo* panel = lobby->GetInfoPanel();
       ASSERT_NE(panel, nullptr);
       EXPECT_FALSE(panel->IsShown());
