@@ -2562,6 +2562,40 @@ TEST_F(OnlineGamePages, TheCustomisePagesShowOnlyTheirTabsRows) {
   g_pagesManager = nullptr;
 }
 
+// A leaderboard shows the filters of its kind, each with its value between
+// its arrows, and nothing in the rows of the others: the rows it does not
+// offer (weather and standings; the track in a championship) showed the
+// style's value, "Arcade", with an arrow, under a row with no name.
+TEST_F(OnlineGamePages, TheLeaderboardShowsOnlyTheFiltersItOffers) {
+  g_pagesManager = m_peer->manager.get();
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  const struct {
+    const char* kind;
+    std::vector<bool> shown;  // style, track, weather, standings
+  } cases[] = {{"quickrace", {true, true, false, false}}, {"team_championship", {true, false, false, false}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    KD_SetPageOpenText(c.kind);
+    const int id = Player().Load("Menu\\mp_leaderboard_elo.mwf", 0, &MakeWithPeer<ZVOLStatisticsEloView>, 0, 0);
+    ASSERT_NE(id, 0);
+    for (int f = 0; f < 3; ++f) Frame();
+    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
+      SCOPED_TRACE(side);
+      const char* const clips[] = {"MC_opt3", "MC_opt2", "MC_opt0", "MC_opt1"};
+      for (size_t f = 0; f < c.shown.size(); ++f) {
+        CKD_ZPlacedObj* clip = plyxtest::FindNamed(root, clips[f]);
+        ASSERT_NE(clip, nullptr) << clips[f];
+        CKD_ZPlacedObj* value = ChildNamed(clip, "TXT_op_value");
+        const bool drawn = Drawn(value) && !Reads(clip).empty();
+        EXPECT_EQ(drawn, c.shown[f]) << clips[f] << " reads \"" << Reads(clip) << "\"";
+      }
+    }
+    Player().UnloadAll();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
 // The page count of every paged online table reads "page / pages" on one
 // line between its arrows, so a single page never shows as two stray
 // numbers.
