@@ -26,8 +26,6 @@ void SorterRun(RenderItem** first, RenderItem** last) {
   std::stable_sort(first, last, [](const RenderItem* a, const RenderItem* b) { return Rule(a, b) && !Rule(b, a); });
 }
 
-}  // namespace
-
 // Within one effect and technique: by texture, then by the material's
 // colours, so that materials binding the same picture (and, for the engine's
 // fixed-layout effects, the same colours) draw one after another whoever
@@ -42,6 +40,8 @@ bool CompareSameTechnique(const ORV::CMaterial* mx, const ORV::CMaterial* my) {
   if (ax != ay) return ay < ax;
   return SorterLowerAddress(my, mx);
 }
+
+}  // namespace
 
 bool CompareMeshesByMaterial(const RenderItem* x, const RenderItem* y) {
   if (x->drawnByObject) return y->drawnByObject && SorterLowerAddress(y, x);
