@@ -380,16 +380,18 @@ Menu\\main_menu.mwf 2 quit
 EOF
 fi
 
-# Each copy starts at most 30 frames a second: most of the run waits on
+# Each copy starts at most 20 frames a second: most of the run waits on
 # real-time clocks (the other copy, the lobby's countdown, the results'
-# wait), and frames drawn meanwhile are work nobody looks at.
+# wait, the race's own clock), and frames drawn meanwhile are work nobody
+# looks at; the steps that count frames are short beside the countdown
+# (the slowest machines run these copies at a few frames a second).
 run_copy() {
   local who=$1
   cd "$program_dir" &&
     exec env -u DISPLAY -u WAYLAND_DISPLAY -u QRB09_SETUP_DIALOG -u PL_GFX_BACKEND \
       XDG_DATA_HOME="$work/$who/data" QRB09_MENU_SCRIPT="$work/$who.script" QRB09_EXIT_AFTER_FRAMES=2000000 \
       SDL_VIDEODRIVER=dummy ORV_ONLINE_LOG=1 ORV_NET_RACE_LOG=1 QRB09_LOG_PAGES=1 ORV_TEST_DATAGRAM_LOSS="$loss" \
-      ORV_TEST_FRAME_RATE=30 timeout "$limit" "$launcher"
+      ORV_TEST_FRAME_RATE=20 timeout "$limit" "$launcher"
 }
 run_copy host >"$work/host.txt" 2>&1 &
 hp=$!

@@ -569,7 +569,14 @@ Result WriteImage(const Image& img, ImageFileFormat format, std::vector<uint8_t>
       stbi_write_tga_with_rle = 0;
       ok = stbi_write_tga_to_func(sink, out, w, h, comp, px.data());
       break;
-    case ImageFileFormat::Png: ok = stbi_write_png_to_func(sink, out, w, h, comp, px.data(), w * comp); break;
+    case ImageFileFormat::Png: {
+      // Screenshots and previews: the quickest deflate and one row filter
+      // (the Sub filter) instead of trying all five on every row, which
+      // halves the time per picture for files a few per cent larger.
+      static const bool quick = (stbi_write_png_compression_level = 1, stbi_write_force_png_filter = 1, true);
+      ok = quick && stbi_write_png_to_func(sink, out, w, h, comp, px.data(), w * comp);
+      break;
+    }
     default: break;
   }
   return ok ? kOk : kErrFail;

@@ -1,6 +1,22 @@
 // The sanitizer build's defaults, linked into every program it makes (the
 // top CMakeLists.txt adds this object to each executable).
 //
+// The allocator keeps the memory of freed blocks mapped. By default it
+// hands the free pages of each size class back to the system every five
+// seconds; the blocks that leave the quarantine are then reused, and a
+// program that allocates every frame (the game, its drawing driver)
+// faults them in again as fresh zeroed pages: page faults and the
+// processor-wide TLB flushes of the release cost the test runs about a
+// tenth of their time. The checks are the same either way; a process keeps
+// its peak heap (the quarantine bounds what freed blocks hold). The
+// default is weak: a program that defines its own (a test that needs
+// another quarantine) replaces it.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used, weak)) const char* __asan_default_options() {
+  return "allocator_release_to_os_interval_ms=-1";
+}
+#endif
+
 // The leak check at exit. Its runtime (GCC 12) records each thread's
 // dynamic TLS blocks by guessing their bounds from the two words in front
 // of the block, a header older C libraries wrote. Blocks are plain heap
