@@ -4,7 +4,7 @@
 // the game's languages, the pages hold no text the player never draws nor
 // a bottom bar whose buttons cover each other, they caption the values
 // they show (each caption clear of its value) and the columns of their
-// tables, the grid's line-up keeps clear of the race page's boxes, every
+// tables, their times read as one number, the grid's line-up keeps clear of the race page's boxes, every
 // challenge's help fits the fields that show it, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
@@ -455,6 +455,110 @@ TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
       caption->placed->BindTextEntry(nullptr);
     }
   }
+}
+
+// The ink a field shows, laid out in the game's fonts with a text of its
+// own: {left, right, top, bottom} in its parent's units; empty (left >
+// right) when it draws no glyph.
+struct SInk {
+  float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+  bool Empty() const { return x0 > x1; }
+};
+SInk InkOf(CKD_ZPlacedObj* field, const char16_t* text) {
+  SInk ink;
+  auto* edit = dynamic_cast<CKD_ZEditText*>(field->GetCharacter());
+  if (!edit) return ink;
+  CKD_ZTextEntry entry;
+  entry.SetString(text, true);
+  field->BindTextEntry(&entry);
+  edit->UpdateText(field);
+  if (auto* laidOut = dynamic_cast<CKD_ZGfxLaidOutText*>(field->GetGfxText())) {
+    const ORV::GVector3 at = field->GetMatrix().GetTranslation();
+    for (int g = 0; g < laidOut->GetGlyphCount(); ++g)
+      for (const ORV::GVector2& corner : laidOut->GetGlyphs()[g].placed) {
+        ink.x0 = std::min(ink.x0, at.x + corner.x), ink.x1 = std::max(ink.x1, at.x + corner.x);
+        ink.y0 = std::min(ink.y0, at.y + corner.y), ink.y1 = std::max(ink.y1, at.y + corner.y);
+      }
+  }
+  field->BindTextEntry(nullptr);
+  return ink;
+}
+
+// Every time a page shows (the race pages, results, best laps, rankings,
+// the online tables' "TXT_seconds" and "TXT_milliseconds" clips too) reads
+// as one number, "01'43.10": laid out in the game's fonts, each part
+// (minutes, minute mark, seconds, point, hundredths) starts after the one
+// before it ends, a letter's gap after it, never under it (the point's
+// narrow field put it under the seconds: "4310").
+void CollectTimeClips(CKD_ZPlacedObj* o, std::vector<CKD_ZPlacedObj*>* clips) {
+  for (; o; o = o->GetNextSibling()) {
+    bool seconds = false, hundredths = false;
+    for (CKD_ZPlacedObj* c = o->GetFirstChild(); c; c = c->GetNextSibling()) {
+      seconds |= ZEqualNoCase(c->GetName(), "TXT_second") || ZEqualNoCase(c->GetName(), "TXT_seconds");
+      hundredths |= ZEqualNoCase(c->GetName(), "TXT_millisecond") || ZEqualNoCase(c->GetName(), "TXT_milliseconds");
+    }
+    if (seconds && hundredths) clips->push_back(o);
+    CollectTimeClips(o->GetFirstChild(), clips);
+  }
+}
+
+TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  const uint32_t point = CKD_ZID("TIME_POINT").Get();
+  int pages = 0;
+  for (const auto& file : std::filesystem::directory_iterator(std::string(PLYX_DATA_BUILT) + "Menu")) {
+    if (file.path().extension() != ".mwf") continue;
+    // Only the pages that name a hundredths part are opened and laid out.
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find("TXT_millisecond") == std::string::npos) continue;
+    const std::string name = file.path().stem().string();
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page)) << name;
+    std::vector<CKD_ZPlacedObj*> clips;
+    CollectTimeClips(page.movie->GetDisplayList()->GetUpdateRoot(), &clips);
+    if (!clips.empty()) ++pages;
+    for (CKD_ZPlacedObj* clip : clips) {
+      SCOPED_TRACE(name + " " + (clip->GetName() ? clip->GetName() : "(unnamed clip)"));
+      CKD_ZPlacedObj *minutes = nullptr, *mark = nullptr, *seconds = nullptr, *dot = nullptr, *hundredths = nullptr;
+      for (CKD_ZPlacedObj* c = clip->GetFirstChild(); c; c = c->GetNextSibling()) {
+        auto* edit = dynamic_cast<CKD_ZEditText*>(c->GetCharacter());
+        if (!edit) continue;
+        if (ZEqualNoCase(c->GetName(), "TXT_minutes")) minutes = c;
+        if (ZEqualNoCase(c->GetName(), "TXT_minbar")) mark = c;
+        if (ZEqualNoCase(c->GetName(), "TXT_second") || ZEqualNoCase(c->GetName(), "TXT_seconds")) seconds = c;
+        if (ZEqualNoCase(c->GetName(), "TXT_millisecond") || ZEqualNoCase(c->GetName(), "TXT_milliseconds"))
+          hundredths = c;
+        if (edit->GetDefaultEntry().GetKey() == point) dot = c;
+      }
+      ASSERT_NE(nullptr, dot) << "no point between the seconds and the hundredths";
+      struct SPart {
+        const char* what;
+        CKD_ZPlacedObj* field;
+        const char16_t* text;
+      };
+      std::vector<SPart> parts;
+      if (minutes && mark) parts.insert(parts.end(), {{"minutes", minutes, u"01"}, {"minute mark", mark, u"'"}});
+      parts.insert(parts.end(), {{"seconds", seconds, u"43"}, {"point", dot, u"."}, {"hundredths", hundredths, u"10"}});
+      std::vector<SInk> inks;
+      for (const SPart& part : parts) {
+        inks.push_back(InkOf(part.field, part.text));
+        ASSERT_FALSE(inks.back().Empty()) << part.what << " draws nothing";
+      }
+      // The glyphs' cells as one text would set them: none under the one
+      // before it, none further from it than a third of a digit's height.
+      const float letter = inks[parts.size() - 1].y1 - inks[parts.size() - 1].y0;
+      for (size_t i = 1; i < parts.size(); ++i) {
+        const float gap = inks[i].x0 - inks[i - 1].x1;
+        EXPECT_GE(gap, 0.0f) << parts[i].what << " runs into the " << parts[i - 1].what;
+        EXPECT_LE(gap, letter / 3.0f) << parts[i].what << " stands apart from the " << parts[i - 1].what;
+      }
+    }
+  }
+  EXPECT_GE(pages, 24) << "pages with times measured";
 }
 
 // Static texts (DefineText) keep their records for measurement and focus
