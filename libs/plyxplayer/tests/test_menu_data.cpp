@@ -551,10 +551,19 @@ TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
       // The glyphs' cells as one text would set them: none under the one
       // before it, none further from it than a third of a digit's height.
       const float letter = inks[parts.size() - 1].y1 - inks[parts.size() - 1].y0;
-      for (size_t i = 1; i < parts.size(); ++i) {
-        const float gap = inks[i].x0 - inks[i - 1].x1;
-        EXPECT_GE(gap, 0.0f) << parts[i].what << " runs into the " << parts[i - 1].what;
-        EXPECT_LE(gap, letter / 3.0f) << parts[i].what << " stands apart from the " << parts[i - 1].what;
+      auto expectOneNumber = [&](const std::vector<SPart>& shown, const std::vector<SInk>& ink) {
+        for (size_t i = 1; i < shown.size(); ++i) {
+          const float gap = ink[i].x0 - ink[i - 1].x1;
+          EXPECT_GE(gap, 0.0f) << shown[i].what << " runs into the " << shown[i - 1].what;
+          EXPECT_LE(gap, letter / 3.0f) << shown[i].what << " stands apart from the " << shown[i - 1].what;
+        }
+      };
+      expectOneNumber(parts, inks);
+      // A gap under a minute shows its sign in the minute mark's place
+      // ("+03.25").
+      if (mark) {
+        const std::vector<SPart> gap = {{"sign", mark, u"+"}, {"seconds", seconds, u"03"}};
+        expectOneNumber(gap, {InkOf(mark, u"+"), InkOf(seconds, u"03")});
       }
     }
   }
