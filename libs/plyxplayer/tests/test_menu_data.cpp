@@ -570,6 +570,41 @@ TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
   EXPECT_GE(pages, 24) << "pages with times measured";
 }
 
+// The exit pages' page count, "Page 1 of 3", reads as one phrase: each
+// word a space after the one before it (a player saw "Page   1  of   3").
+// The tables hold at most 27 riders, ten a page: one digit.
+TEST_F(MenuData, ThePageCountReadsAsOnePhrase) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  const uint32_t pageKey = CKD_ZID("EXIT_PAGE").Get(), ofKey = CKD_ZID("EXIT_PAGE_OF").Get();
+  for (const char* name : {"loading_exit_qrace", "loading_exit_racewend", "loading_exit_tattack"}) {
+    SCOPED_TRACE(name);
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page));
+    CKD_ZPlacedObj *word = nullptr, *of = nullptr;
+    for (const SPageField& f : TopLevelFields(*page.movie)) {
+      if (f.key == pageKey) word = f.placed;
+      if (f.key == ofKey) of = f.placed;
+    }
+    CKD_ZPlacedObj* current = page.movie->GetDisplayList()->FindByName("TXT_page");
+    CKD_ZPlacedObj* total = page.movie->GetDisplayList()->FindByName("TXT_page_of");
+    ASSERT_TRUE(word && of && current && total);
+    for (const auto& [n, count] : {std::make_pair(u"1", u"3"), std::make_pair(u"3", u"3")}) {
+      const SInk inks[] = {InkOf(word, CKD_ZTextDictionarySet::CurrentText(pageKey, 0)), InkOf(current, n),
+                           InkOf(of, CKD_ZTextDictionarySet::CurrentText(ofKey, 0)), InkOf(total, count)};
+      const float letter = inks[1].y1 - inks[1].y0;
+      for (int i = 1; i < 4; ++i) {
+        ASSERT_FALSE(inks[i].Empty()) << i;
+        const float gap = inks[i].x0 - inks[i - 1].x1;
+        EXPECT_GE(gap, letter / 8.0f) << "word " << i << " runs into the one before it";
+        EXPECT_LE(gap, letter / 2.0f) << "word " << i << " stands apart from the one before it";
+      }
+    }
+  }
+}
+
 // Static texts (DefineText) keep their records for measurement and focus
 // geometry but are never drawn: a label a page shows must be a field.
 // Walks every record of the built pages, sprites' timelines included.
