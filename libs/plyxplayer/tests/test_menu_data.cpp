@@ -842,6 +842,40 @@ TEST_F(MenuPages, TheResultsTablesCaptionTheirColumns) {
 // counter, in the wide place of each and in its 4:3 place (a 16:10 window
 // showed the last row on the rev counter, the first two on the position
 // box).
+// How far a 4:3 display moves an object: the shift of the layout group
+// ("LAYOUT_L_169" to its "LAYOUT_L_43", the same for "C" and "R") it lies
+// in, none outside a group.
+float Shift43(CKD_ZFlashFile& movie, CKD_ZPlacedObj* o) {
+  for (; o; o = o->GetParent())
+    for (const char* side : {"L", "C", "R"}) {
+      if (!ZEqualNoCase(o->GetName(), (std::string("LAYOUT_") + side + "_169").c_str())) continue;
+      CKD_ZPlacedObj* narrow = movie.GetDisplayList()->FindByName((std::string("LAYOUT_") + side + "_43").c_str());
+      return narrow ? narrow->GetMatrix().GetTranslation().x - o->GetMatrix().GetTranslation().x : 0.0f;
+    }
+  return 0.0f;
+}
+
+// The race HUDs' corner boxes (position, lap and times; the track map) lie
+// in the middle 960 units a 4:3 display shows, once their layout groups
+// moved them (at 800 x 600 the quick race's showed only its lap count).
+TEST_F(MenuPages, TheRaceHudsCornersShowAt43) {
+  for (const char* name : {"SC_OverPrint_qr", "sc_overprint_tattack", "SC_OverPrint_free", "SC_OverPrint_qual",
+                           "SC_OverPrint_spole", "ol_sc_overprint_qual"}) {
+    SCOPED_TRACE(name);
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page));
+    for (const char* corner : {"IMG_box_topleft", "MOV_map"}) {
+      CKD_ZPlacedObj* o = page.movie->GetDisplayList()->FindByName(corner);
+      ASSERT_NE(nullptr, o) << corner;
+      const SCover cover = Covered(o);
+      ASSERT_FALSE(cover.Empty()) << corner;
+      const float shift = Shift43(*page.movie, o);
+      EXPECT_GE(cover.x0 + shift, 160.0f) << corner;
+      EXPECT_LE(cover.x1 + shift, 1120.0f) << corner;
+    }
+  }
+}
+
 TEST_F(MenuPages, TheGridLineUpKeepsClearOfTheRaceBoxes) {
   SBuiltPage grid, race, gauge;
   ASSERT_TRUE(OpenBuiltPage(Player(), "Starting_Grid", &grid));
@@ -856,7 +890,7 @@ TEST_F(MenuPages, TheGridLineUpKeepsClearOfTheRaceBoxes) {
   for (const char* name : {"IMG_box_topleft", "MOV_map"}) {
     CKD_ZPlacedObj* o = race.movie->GetDisplayList()->FindByName(name);
     ASSERT_NE(nullptr, o) << name;
-    boxes.push_back({name, {}, 0.0f});
+    boxes.push_back({name, {}, Shift43(*race.movie, o)});
     CoveredShapes(o, &boxes.back().shapes);
   }
   CKD_ZPlacedObj* wide = gauge.movie->GetDisplayList()->FindByName("LAYOUT_R_169");
