@@ -54,6 +54,7 @@ class TEffectMaterial : public Interface {
 
   const TString<char>& GetSelectedTechnique() const { return m_sTechnique; }
   pl::gfx::FxHandle GetTechniqueHandle() const { return m_hTechnique; }
+  uint64_t GetDrawTechnique() const override { return m_hTechnique; }
 
  protected:
   TEffectMaterial(const char* name, eMaterialPipeline pipeline) : Interface(name, pipeline) {}

@@ -15,6 +15,7 @@ void Add(pl::gfx::WorkCounters& to, const pl::gfx::WorkCounters& now, const pl::
   to.wideQuads += now.wideQuads - since.wideQuads;
   to.wideQuadPixels += now.wideQuadPixels - since.wideQuadPixels;
   to.fragments += now.fragments - since.fragments;
+  to.stateChanges += now.stateChanges - since.stateChanges;
 }
 
 }  // namespace
@@ -125,9 +126,10 @@ std::vector<std::string> CFrameWorkStats::PerFrameLines(const SSnapshot& from, c
     if (to.fragmentsCounted && sampled > 0)
       std::snprintf(fragments, sizeof fragments, "%.0f", static_cast<double>(d.fragments) / sampled);
     std::snprintf(text, sizeof text,
-                  "%s: draws %.1f, primitives %.0f, target switches %.1f, clears %.1f, viewport-wide quads %.2f, "
-                  "their pixels %.0f, fragments %s",
-                  name.c_str(), static_cast<double>(d.draws) / frames, static_cast<double>(d.primitives) / frames,
+                  "%s: draws %.1f, state changes %.1f, primitives %.0f, target switches %.1f, clears %.1f, "
+                  "viewport-wide quads %.2f, their pixels %.0f, fragments %s",
+                  name.c_str(), static_cast<double>(d.draws) / frames, static_cast<double>(d.stateChanges) / frames,
+                  static_cast<double>(d.primitives) / frames,
                   static_cast<double>(d.targetSwitches) / frames, static_cast<double>(d.clears) / frames,
                   static_cast<double>(d.wideQuads) / frames, static_cast<double>(d.wideQuadPixels) / frames,
                   fragments);

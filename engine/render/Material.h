@@ -87,6 +87,10 @@ class ORV_API CMaterial : public Object {
   virtual const ITexture* GetTexture(unsigned slot) const = 0;
   virtual EffectWrapper* GetEffect() { return nullptr; }
   virtual const EffectWrapper* GetEffect() const { return nullptr; }
+  // The effect technique it draws with (0 when none is chosen or looked up
+  // yet): with the effect, what tells renderers that two materials bind the
+  // same shaders.
+  virtual uint64_t GetDrawTechnique() const { return 0; }
 
   // ---- identity
   void SetName(const TString<char>& name);

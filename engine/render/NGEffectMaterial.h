@@ -64,6 +64,7 @@ class ORV_API NGEffectMaterial : public INGMaterial {
   const TString<char>& GetEffectName() const override { return m_sEffectName; }
   const TString<char>& GetSelectedTechnique() const { return m_sTechnique; }
   pl::gfx::FxHandle GetSelectedTechniqueHandle() const { return m_oHandles.m_hTechnique; }
+  uint64_t GetDrawTechnique() const override { return m_oHandles.m_hTechnique; }
   const SHandles& GetHandles() const { return m_oHandles; }
 
   // Raw values of any effect parameter, through the value cache; false when

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/EffectWrapper.h"
-#include "engine/render/NGEffectMaterial.h"
+#include "engine/render/Material.h"
 #include "engine/scene/Mesh.h"
 
 namespace RenderLib {
@@ -26,6 +26,21 @@ void SorterRun(RenderItem** first, RenderItem** last) {
   std::stable_sort(first, last, [](const RenderItem* a, const RenderItem* b) { return Rule(a, b) && !Rule(b, a); });
 }
 
+// Within one effect and technique: by texture, then by the material's
+// colours, so that materials binding the same picture (and, for the engine's
+// fixed-layout effects, the same colours) draw one after another whoever
+// owns them - the bikes' copies of one material across the field.
+bool CompareSameTechnique(const ORV::CMaterial* mx, const ORV::CMaterial* my) {
+  const ORV::ITexture* tx = mx->GetTexture(0);
+  const ORV::ITexture* ty = my->GetTexture(0);
+  if (tx != ty) return SorterLowerAddress(ty, tx);
+  const uint32_t dx = mx->GetDiffuse(0).Get(), dy = my->GetDiffuse(0).Get();
+  if (dx != dy) return dy < dx;
+  const uint32_t ax = mx->GetAmbient(0).Get(), ay = my->GetAmbient(0).Get();
+  if (ax != ay) return ay < ax;
+  return SorterLowerAddress(my, mx);
+}
+
 }  // namespace
 
 bool CompareMeshesByMaterial(const RenderItem* x, const RenderItem* y) {
@@ -40,16 +55,13 @@ bool CompareMeshesByMaterial(const RenderItem* x, const RenderItem* y) {
     if (dx != dy) return SorterLowerAddress(dy, dx);
     return SorterLowerAddress(y->mesh, x->mesh);
   }
-  auto* ex = dynamic_cast<ORV::NGEffectMaterial*>(mx);
-  auto* ey = dynamic_cast<ORV::NGEffectMaterial*>(my);
-  if (!ex || !ey) return SorterLowerAddress(my, mx);
-  const ORV::EffectWrapper* fx = ex->GetEffect();
-  const ORV::EffectWrapper* fy = ey->GetEffect();
+  const ORV::EffectWrapper* fx = mx ? mx->GetEffect() : nullptr;
+  const ORV::EffectWrapper* fy = my ? my->GetEffect() : nullptr;
   if (!fx || !fy) return SorterLowerAddress(my, mx);
   if (fx == fy) {
-    const uintptr_t tx = ex->GetSelectedTechniqueHandle();
-    const uintptr_t ty = ey->GetSelectedTechniqueHandle();
-    if (tx == ty) return SorterLowerAddress(my, mx);
+    const uint64_t tx = mx->GetDrawTechnique();
+    const uint64_t ty = my->GetDrawTechnique();
+    if (tx == ty) return CompareSameTechnique(mx, my);
     return ty < tx;
   }
   if (x->instanced && !y->instanced) return false;

@@ -1,8 +1,10 @@
 // RenderLib::CSorter and its three kinds: the orderings a section's
 // plug-in puts its render list in. By material keeps items that share a
 // material, effect and technique next to each other (so the drawing
-// routine begins and ends materials as rarely as it can) and puts items
-// whose objects draw themselves last; by inverse distance draws back to
+// routine begins and ends materials as rarely as it can), orders the
+// materials of one technique by texture and colour (so that copies of one
+// material on many objects draw together) and puts items whose objects
+// draw themselves last; by inverse distance draws back to
 // front; overlapping-by-inverse-distance goes back to front only where the
 // projected circles of two objects overlap, and by material elsewhere.
 #pragma once

@@ -84,8 +84,9 @@ unsigned CWRSPlugInInterface::CurrentLevel(const ORV::CObject3d* object, const O
   const auto* model = static_cast<const ORV::CLODModel3d*>(object);
   if (model->GetActiveLOD() != ORV::CLODModel3d::LODLEVEL_AUTO) return model->GetActiveLOD();
   if (!camera) return 0;
-  const ORV::GVector3 d = camera->GetWorldMatrix().GetTranslation() - model->GetWorldMatrix().GetTranslation();
-  return model->GetLODLevel(d.x * d.x + d.y * d.y + d.z * d.z);
+  // The level the model would draw itself at: the distance to its
+  // sphere's centre, corrected for the field of view where that is on.
+  return model->GetLODLevel(camera);
 }
 
 bool CWRSPlugInInterface::IsSkinnedClass(unsigned classId) {
@@ -98,7 +99,7 @@ bool CWRSPlugInInterface::IsEffectMaterialMesh(const ORV::CMesh* mesh) {
 
 bool CWRSPlugInInterface::PrepareMeshes(const ORV::CGrowableArray<ORV::CMesh*>& meshes, ORV::CRenderDevice* device) {
   for (unsigned i = 0; i < meshes.size(); ++i)
-    if (!IsEffectMaterialMesh(meshes[i])) return false;
+    if (!meshes[i] || !meshes[i]->GetMaterial() || !meshes[i]->GetMaterial()->GetEffect()) return false;
   for (unsigned i = 0; i < meshes.size(); ++i)
     if (!meshes[i]->GetVertexDeclaration() && device) meshes[i]->CreateVertexDeclaration(device);
   return true;

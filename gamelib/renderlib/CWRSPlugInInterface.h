@@ -62,13 +62,16 @@ class CWRSPlugInInterface : public ORV::Object {
  protected:
   unsigned ObjectCount() const;
   ORV::CObject3d* ObjectAt(unsigned index) const;
-  // The level a LOD model draws at for the camera (forced, else by
-  // distance); 0 for any other object.
+  // The level a LOD model draws at for the camera (forced, else as the
+  // model chooses when it draws itself); 0 for any other object.
   static unsigned CurrentLevel(const ORV::CObject3d* object, const ORV::CCamera* camera);
   static bool IsSkinnedClass(unsigned classId);
-  // True when every mesh has an effect material; creates the missing
-  // vertex declarations of such meshes on the device.
+  // True when every mesh draws through an effect (a parameter-block
+  // material or one of the engine's fixed-layout effect materials); creates
+  // the missing vertex declarations of such meshes on the device.
   static bool PrepareMeshes(const ORV::CGrowableArray<ORV::CMesh*>& meshes, ORV::CRenderDevice* device);
+  // True for a mesh with a parameter-block material (what instanced
+  // meshes need to be drawn by material).
   static bool IsEffectMaterialMesh(const ORV::CMesh* mesh);
   static ORV::GMatrix InverseCameraMatrix(const ORV::CCamera* camera);
 

@@ -194,11 +194,12 @@ class CWorldRenderSection : public ORV::Object {
   void SetItemView(ORV::CRenderDevice* device, const RenderItem& item, const ORV::GMatrix& saved,
                    const ORV::GMatrix*& current, ORV::GMatrix& scratch);
   static void SetItemGeometry(ORV::CRenderDevice* device, const RenderItem& item);
-  // The item's effect material, with its view and geometry set on the
+  // The item's effect material (a parameter-block one or one of the
+  // engine's fixed-layout ones), with its view and geometry set on the
   // device; null, with nothing set, for an item that is hidden, has no
   // effect material or is drawn by its object (which sets objectItems).
-  ORV::NGEffectMaterial* PrepareDrawItem(ORV::CRenderDevice* device, const RenderItem& item, const ORV::GMatrix& saved,
-                                         const ORV::GMatrix*& current, ORV::GMatrix& scratch, bool& objectItems);
+  ORV::CMaterial* PrepareDrawItem(ORV::CRenderDevice* device, const RenderItem& item, const ORV::GMatrix& saved,
+                                  const ORV::GMatrix*& current, ORV::GMatrix& scratch, bool& objectItems);
 
   ORV::TString<char> m_sName;
   uint64_t m_uNameHash = 0;

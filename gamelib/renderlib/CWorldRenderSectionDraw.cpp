@@ -1,9 +1,13 @@
 // The two drawing routines of a render section: its render list item by
 // item with each mesh's own effect material, or with the section's
-// low-resolution material in place of every mesh's. Materials are begun
-// and ended only when the effect or technique changes (the list arrives
-// sorted so that equal ones are adjacent); between equal ones only the
-// parameters are sent. Items whose objects draw themselves come last.
+// low-resolution material in place of every mesh's. Parameter-block
+// materials are begun and ended only when the effect or technique changes
+// (the list arrives sorted so that equal ones are adjacent); between equal
+// ones only the parameters are sent. The engine's fixed-layout effect
+// materials are begun and ended around each item's draw, as the mesh
+// would draw itself, but in the list's order: sorted, the copies of one
+// material across many objects draw together. Items whose objects draw
+// themselves come last.
 #include "engine/render/EffectWrapper.h"
 #include "engine/render/IndexBuffer.h"
 #include "engine/render/NGEffectMaterial.h"
@@ -18,8 +22,9 @@ namespace RenderLib {
 
 namespace {
 
-ORV::NGEffectMaterial* DrawEffectMaterial(const RenderItem& item) {
-  return item.mesh ? dynamic_cast<ORV::NGEffectMaterial*>(item.mesh->GetMaterial()) : nullptr;
+ORV::CMaterial* DrawEffectMaterial(const RenderItem& item) {
+  ORV::CMaterial* material = item.mesh ? item.mesh->GetMaterial() : nullptr;
+  return material && material->GetEffect() ? material : nullptr;
 }
 
 // The skin palette of a skinned item's owner, compiled first when the
@@ -62,6 +67,23 @@ void DrawAllPasses(ORV::CRenderDevice* device, ORV::CRenderDeviceStateContext& s
   }
 }
 
+// Draws the mesh through a material of its own protocol (begun, each pass,
+// ended), the cull mode turned round for mirrored views.
+void DrawOwnMaterial(ORV::CRenderDevice* device, ORV::CRenderDeviceStateContext& states, ORV::CMaterial* material,
+                     const ORV::CMesh* mesh, bool invert) {
+  const int passes = material->BeginMaterial(states);
+  for (int p = 0; p < passes; ++p) {
+    material->BeginPass(static_cast<unsigned>(p), states);
+    if (invert) {
+      const int32_t mode = CWorldRenderSection::InvertCullMode(material->GetCullMode(0));
+      states.SetRenderState(ORV::RS_CULLMODE, reinterpret_cast<void*>(static_cast<uintptr_t>(mode)), 0);
+    }
+    DrawPrimitive(device, mesh);
+    material->EndPass();
+  }
+  material->EndMaterial(states);
+}
+
 }  // namespace
 
 void CWorldRenderSection::SetItemView(ORV::CRenderDevice* device, const RenderItem& item, const ORV::GMatrix& saved,
@@ -93,15 +115,15 @@ void CWorldRenderSection::SetItemGeometry(ORV::CRenderDevice* device, const Rend
   device->SetSkinMatrixPalette(DrawSkinPalette(item));
 }
 
-ORV::NGEffectMaterial* CWorldRenderSection::PrepareDrawItem(ORV::CRenderDevice* device, const RenderItem& item,
-                                                           const ORV::GMatrix& saved, const ORV::GMatrix*& current,
-                                                           ORV::GMatrix& scratch, bool& objectItems) {
+ORV::CMaterial* CWorldRenderSection::PrepareDrawItem(ORV::CRenderDevice* device, const RenderItem& item,
+                                                    const ORV::GMatrix& saved, const ORV::GMatrix*& current,
+                                                    ORV::GMatrix& scratch, bool& objectItems) {
   if (!item.visible) return nullptr;
   if (item.drawnByObject) {
     objectItems = true;
     return nullptr;
   }
-  ORV::NGEffectMaterial* material = DrawEffectMaterial(item);
+  ORV::CMaterial* material = DrawEffectMaterial(item);
   if (!material) return nullptr;
   SetItemView(device, item, saved, current, scratch);
   SetItemGeometry(device, item);
@@ -147,14 +169,30 @@ int32_t CWorldRenderSection::DrawRenderList(const RenderList& list, ORV::CRender
   const ORV::GMatrix* current = &saved;
   ORV::GMatrix scratch;
   ORV::NGEffectMaterial* previous = nullptr;
+  // The material whose begin began the effect: the one to end it, also
+  // when others of the same effect and technique drew after it.
+  ORV::NGEffectMaterial* opener = nullptr;
   const ORV::EffectWrapper* previousEffect = nullptr;
   uintptr_t previousTechnique = 0;
   bool begun = false;
   bool objectItems = false;
   const bool invert = CullInverted();
   for (const RenderItem* item : list) {
-    ORV::NGEffectMaterial* material = PrepareDrawItem(device, *item, saved, current, scratch, objectItems);
-    if (!material) continue;
+    ORV::CMaterial* drawn = PrepareDrawItem(device, *item, saved, current, scratch, objectItems);
+    if (!drawn) continue;
+    auto* material = dynamic_cast<ORV::NGEffectMaterial*>(drawn);
+    if (!material) {
+      if (begun && opener) {
+        opener->EndPass();
+        opener->EndMaterial(m_oStateContext);
+      }
+      begun = false;
+      previous = nullptr;
+      previousEffect = nullptr;
+      previousTechnique = 0;
+      DrawOwnMaterial(device, m_oStateContext, drawn, item->mesh, invert);
+      continue;
+    }
     ORV::EffectWrapper* effect = material->GetEffect();
     const uintptr_t technique = material->GetSelectedTechniqueHandle();
     int passes = 1;
@@ -170,11 +208,12 @@ int32_t CWorldRenderSection::DrawRenderList(const RenderList& list, ORV::CRender
         effect->CommitChanges();
       }
     } else {
-      if (begun && previous) {
-        previous->EndPass();
-        previous->EndMaterial(m_oStateContext);
+      if (begun && opener) {
+        opener->EndPass();
+        opener->EndMaterial(m_oStateContext);
       }
       passes = material->BeginMaterial(m_oStateContext);
+      opener = material;
       material->BeginPass(0, m_oStateContext);
       begun = true;
     }
@@ -194,9 +233,9 @@ int32_t CWorldRenderSection::DrawRenderList(const RenderList& list, ORV::CRender
       m_oStateContext.SetRenderState(ORV::RS_ALPHABLENDENABLE, reinterpret_cast<void*>(on), 0);
     }
   }
-  if (begun && previous) {
-    previous->EndPass();
-    previous->EndMaterial(m_oStateContext);
+  if (begun && opener) {
+    opener->EndPass();
+    opener->EndMaterial(m_oStateContext);
   }
   if (current != &saved) device->SetTransform(ORV::TRANSFORM_VIEW, saved);
   if (objectItems) DrawObjectItems(list, camera);
@@ -213,7 +252,7 @@ int32_t CWorldRenderSection::DrawRenderListLowRes(const RenderList& list, ORV::C
   const ORV::GMatrix saved = device->GetTransform(ORV::TRANSFORM_VIEW);
   const ORV::GMatrix* current = &saved;
   ORV::GMatrix scratch;
-  ORV::NGEffectMaterial* previous = nullptr;
+  const ORV::CMaterial* previous = nullptr;
   const ORV::EffectWrapper* previousEffect = nullptr;
   uintptr_t previousTechnique = 0;
   bool previousSkinned = false;
@@ -225,7 +264,7 @@ int32_t CWorldRenderSection::DrawRenderListLowRes(const RenderList& list, ORV::C
     if (!skinned || !wvpT) return;
     lowEffect->SetMatrixParam(wvpT, device->GetTransform(ORV::TRANSFORM_WORLDVIEWPROJ).GetTransposed());
   };
-  auto copyInto = [&](ORV::NGEffectMaterial* d) {
+  auto copyInto = [&](ORV::CMaterial* d) {
     low->SetCullMode(d->GetCullMode(0), 0);
     low->SetAmbient(d->GetAmbient(0), 0);
     low->SetDiffuse(d->GetDiffuse(0), 0);
@@ -233,10 +272,22 @@ int32_t CWorldRenderSection::DrawRenderListLowRes(const RenderList& list, ORV::C
   };
   int passes = 1;
   for (const RenderItem* item : list) {
-    ORV::NGEffectMaterial* material = PrepareDrawItem(device, *item, saved, current, scratch, objectItems);
+    ORV::CMaterial* material = PrepareDrawItem(device, *item, saved, current, scratch, objectItems);
     if (!material) continue;
+    if (!dynamic_cast<ORV::NGEffectMaterial*>(material)) {
+      // A fixed-layout effect material draws as its own, as its object drew
+      // it before such items joined the list.
+      if (drawn) {
+        low->EndPass();
+        low->EndMaterial(m_oStateContext);
+      }
+      drawn = false;
+      first = true;
+      DrawOwnMaterial(device, m_oStateContext, material, item->mesh, invert);
+      continue;
+    }
     const ORV::EffectWrapper* effect = material->GetEffect();
-    const uintptr_t technique = material->GetSelectedTechniqueHandle();
+    const uintptr_t technique = material->GetDrawTechnique();
     const bool skinned = item->skinned != 0;
     if (!first && effect == previousEffect && technique == previousTechnique && skinned == previousSkinned) {
       setMatrix(skinned);

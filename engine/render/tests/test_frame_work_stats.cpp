@@ -88,12 +88,13 @@ TEST_F(FrameWorkStatsTest, WorkGoesToTheInnermostOpenSection) {
   const std::vector<std::string> lines = CFrameWorkStats::PerFrameLines(before, after);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(
-      "frame: draws 3.0, primitives 12, target switches 0.0, clears 1.0, viewport-wide quads 1.00, their pixels 5000, "
+      "frame: draws 3.0, state changes 0.0, primitives 12, target switches 0.0, clears 1.0, viewport-wide quads 1.00, "
+      "their pixels 5000, "
       "fragments -",
       lines[0]);
   bool otherSeen = false;
   for (const std::string& line : lines)
-    otherSeen = otherSeen || line.rfind("other: draws 1.0, primitives 7,", 0) == 0;
+    otherSeen = otherSeen || line.rfind("other: draws 1.0, state changes 0.0, primitives 7,", 0) == 0;
   EXPECT_TRUE(otherSeen);
 }
 

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/IGenericMaterial.h"
+#include "engine/scene/Objects3dManager.h"
+#include "gamelib/renderlib/CSorter.h"
+#include "gamelib/renderlib/CWRSPlugInSort.h"
 #include "gamelib/renderlib/DefaultRenderSection.h"
 #include "orv/Memory.h"
 #include "gamelib/renderlib/tests/SectionTestSupport.h"
+#include "pl/gfx/work_counters.h"
 
 namespace RenderLib {
 namespace {
@@ -89,6 +94,16 @@ class DrawingTest : public SectionObjectsTest {
     m->SelectTechniqueByName(technique);
     return m;
   }
+  // One of the engine's fixed-layout effect materials (class id) with its
+  // effect file, technique and diffuse colour.
+  ORV::CMaterial* Fixed(unsigned classId, const char* file, const char* technique, uint32_t diffuse) {
+    ORV::CMaterial* m = Own(ORV::CMaterialManager::Create(classId));
+    auto* generic = dynamic_cast<ORV::IGenericMaterial*>(m);
+    EXPECT_TRUE(generic && generic->LoadEffect(ORV::TString<char>(file))) << file;
+    if (generic) generic->SelectTechniqueByName(ORV::TString<char>(technique));
+    m->SetDiffuse(ORV::GColor(diffuse), 0);
+    return m;
+  }
   RenderItem ObjectItem(std::vector<ORV::CMesh*> meshes) {
     auto* model = Own(ORV::GMemNew<NotingModel>(ORV::gmem, __FILE__, __LINE__, __func__));
     model->recorder = rec_;
@@ -139,6 +154,7 @@ TEST_F(DrawingTest, ItemSequencesAndTheCallsTheyMake) {
   ORV::CMesh* meshTwo = Mesh(twoPass);
   ORV::CMesh* meshTwo2 = Mesh(twoPass);
   ORV::CMesh* meshPlain = Mesh(Plain());
+  ORV::CMesh* meshFixed = Mesh(Fixed(ORV::ClassId::CGenericEffectMaterial, "Generic.fxobj", "Material", 0xFF336699u));
   RenderItem hidden = Item(meshA);
   hidden.visible = 0;
   const struct {
@@ -154,8 +170,48 @@ TEST_F(DrawingTest, ItemSequencesAndTheCallsTheyMake) {
       {"two passes, then the same technique: begun afresh", {Item(meshTwo), Item(meshTwo2)},
        "MUIXP0DpP1DpmMUIXP0DpP1Dpm"},
       {"objects that draw themselves come last", {ObjectItem({meshA}), Item(meshB)}, "MUIXP0DpmO0"},
+      {"a fixed-layout effect material ends the begun one and draws as its own",
+       {Item(meshA), Item(meshFixed), Item(meshA2)}, "MUIXP0DpmDMUIXP0Dpm"},
+      {"the material that began the effect ends it: a later begin of the effect succeeds",
+       {Item(meshA), Item(meshA2), Item(meshFixed)}, "MUIXP0DUIXDpmD"},
   };
   for (auto c : cases) EXPECT_EQ(c.calls, Draw(c.items)) << c.why;
+}
+
+// The field's bikes: every object wears copies of its own of the same few
+// materials (an unlit and a lit one, each in the object's colour). Drawn
+// by the section in sorted order, the copies of one material across all
+// objects draw one after another, and a change of colour alone changes
+// nothing the fragment stage reads: the fragment state changes once per
+// kind of material, however many objects there are.
+TEST_F(DrawingTest, CopiesOfOneMaterialAcrossObjectsShareTheFragmentState) {
+  ORV::CObjects3dManager objects;
+  const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu};
+  for (uint32_t colour : colours)
+    objects.Add(Model({Mesh(Fixed(ORV::ClassId::CGenericEffectMaterial, "Generic.fxobj", "Material", colour)),
+                       Mesh(Fixed(ORV::ClassId::CGenericLightingEffectMaterial, "GenericLighting.fxobj", "Material",
+                                  colour))}));
+  CSortMeshesByMaterial sorter;
+  CWRSPlugInSort plugIn;
+  plugIn.SetObjects(&objects);
+  plugIn.SetSorter(&sorter);
+  plugIn.BuildObjectRecords();
+  for (int frame = 0; frame < 2; ++frame) {  // the first frame looks the techniques up
+    const RenderList& list = plugIn.BuildRenderList(nullptr, device_, camera_);
+    ASSERT_EQ(2 * std::size(colours), list.size());
+    pl::gfx::WorkCounters before, after;
+    pl::gfx::GetWorkCounters(native_, &before);
+    section_->GetStateContext().OpenContext(device_);
+    section_->DrawRenderList(list, device_, camera_);
+    section_->GetStateContext().CloseContext();
+    pl::gfx::GetWorkCounters(native_, &after);
+    EXPECT_EQ(2 * std::size(colours), after.draws - before.draws);
+    if (frame == 1) {
+      EXPECT_EQ(2u, after.stateChanges - before.stateChanges);
+    }
+  }
+  plugIn.SetSorter(nullptr);
+  objects.RemoveAll();
 }
 
 TEST_F(DrawingTest, MirroredPassesInvertCulling) {

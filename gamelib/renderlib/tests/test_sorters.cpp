@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/render/IGenericMaterial.h"
 #include "gamelib/renderlib/CSorter.h"
 #include "gamelib/renderlib/tests/SectionTestSupport.h"
 
@@ -31,6 +32,15 @@ class SorterTest : public SectionObjectsTest {
     item.instanced = instanced;
     item.visible = 1;
     return item;
+  }
+  // An unlit fixed-layout generic material of the colour.
+  ORV::CMaterial* Fixed(uint32_t diffuse) {
+    ORV::CMaterial* m = Own(ORV::CMaterialManager::Create(ORV::ClassId::CGenericEffectMaterial));
+    auto* generic = dynamic_cast<ORV::IGenericMaterial*>(m);
+    EXPECT_TRUE(generic && generic->LoadEffect(ORV::TString<char>("Generic.fxobj")));
+    if (generic) generic->SelectTechniqueByName(ORV::TString<char>("Material"));
+    m->SetDiffuse(ORV::GColor(diffuse), 0);
+    return m;
   }
   static RenderItem ObjectItem() {
     RenderItem item;
@@ -61,6 +71,12 @@ TEST_F(SorterTest, MaterialRuleTable) {
   const RenderItem *object0 = &items[0], *object1 = &items[1], *shared0 = &items[2], *shared1 = &items[3],
                    *sameMat = &items[4], *otherMat = &items[5], *otherTech = &items[6], *litItem = &items[7],
                    *litInst = &items[8], *plainItem = &items[9], *plainItem2 = &items[10], *genInst = &items[11];
+  // Copies of fixed-layout materials, as each bike of a field wears.
+  ORV::CMaterial* red = Fixed(0xFFFF0000u);
+  ORV::CMaterial* red2 = Fixed(0xFFFF0000u);
+  ORV::CMaterial* blue = Fixed(0xFF0000FFu);
+  RenderItem fixedItems[] = {Item(Mesh(red)), Item(Mesh(red2)), Item(Mesh(blue))};
+  const RenderItem *redItem = &fixedItems[0], *red2Item = &fixedItems[1], *blueItem = &fixedItems[2];
   const ORV::EffectWrapper* gfx = generic_->GetEffect();
   const ORV::EffectWrapper* lfx = lit_->GetEffect();
   const struct {
@@ -79,7 +95,12 @@ TEST_F(SorterTest, MaterialRuleTable) {
        Lower(shared0->mesh, sameMat->mesh)},
       {"a plain material: by material address", plainItem, plainItem2, Lower(plain2_, plain_)},
       {"plain against effect: by material address", plainItem, shared0, Lower(generic_, plain_)},
-      {"same effect and technique: by material address", otherMat, shared0, Lower(generic_, generic2_)},
+      {"same effect and technique, same colours: by material address", otherMat, shared0,
+       Lower(generic_, generic2_)},
+      {"fixed-layout materials, same effect and technique: the higher diffuse colour first", redItem, blueItem,
+       true},
+      {"fixed-layout materials, same effect and technique, reversed", blueItem, redItem, false},
+      {"fixed-layout materials, same colours: by material address", redItem, red2Item, Lower(red2, red)},
       {"same effect, other technique: by technique handle", otherTech, shared0,
        generic_->GetSelectedTechniqueHandle() < genericColour_->GetSelectedTechniqueHandle()},
       {"other effect: a plain item before an instanced one", litItem, genInst, true},

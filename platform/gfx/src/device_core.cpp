@@ -469,6 +469,7 @@ Result DeviceCore::DrawCommon(const DrawCall& call) {
 void DeviceCore::CountDraw(const DrawCall& call) {
   ++work_.draws;
   work_.primitives += call.primitiveCount;
+  CountFragmentState();
   // A viewport-wide quad: what every full-screen pass draws (a sprite in a
   // viewport spanning its target is counted too).
   const SurfaceImpl* target = renderTargets[0];
@@ -479,6 +480,48 @@ void DeviceCore::CountDraw(const DrawCall& call) {
     ++work_.wideQuads;
     work_.wideQuadPixels += static_cast<uint64_t>(viewport.width) * viewport.height;
   }
+}
+
+void DeviceCore::CountFragmentState() {
+  if (!vertexShader || !pixelShader) return;  // nothing is drawn without both
+  static constexpr RenderState kFragmentStates[] = {
+      RenderState::ZEnable,           RenderState::ZWriteEnable,      RenderState::ZFunc,
+      RenderState::AlphaBlendEnable,  RenderState::SrcBlend,          RenderState::DestBlend,
+      RenderState::BlendOp,           RenderState::SeparateAlphaBlendEnable,
+      RenderState::SrcBlendAlpha,     RenderState::DestBlendAlpha,    RenderState::BlendOpAlpha,
+      RenderState::BlendFactor,       RenderState::ColorWriteEnable,  RenderState::ColorWriteEnable1,
+      RenderState::ColorWriteEnable2, RenderState::ColorWriteEnable3, RenderState::StencilEnable,
+      RenderState::StencilFail,       RenderState::StencilZFail,      RenderState::StencilPass,
+      RenderState::StencilFunc,       RenderState::StencilRef,        RenderState::StencilMask,
+      RenderState::StencilWriteMask,  RenderState::TwoSidedStencilMode, RenderState::CcwStencilFail,
+      RenderState::CcwStencilZFail,   RenderState::CcwStencilPass,    RenderState::CcwStencilFunc,
+      RenderState::AlphaTestEnable,   RenderState::AlphaFunc,         RenderState::AlphaRef};
+  // One signature of what the fragment stage draws with (FNV-1a): the
+  // shader pair (a program links the two), the pixel shader's constants,
+  // its textures and their sampler states, and the blending, depth,
+  // stencil, colour-write and alpha-test states.
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const void* data, size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  mix(&vertexShader->core.serial, sizeof vertexShader->core.serial);
+  mix(&pixelShader->core.serial, sizeof pixelShader->core.serial);
+  for (const UniformInfo& u : pixelShader->code.uniforms) {
+    if (u.set == RegisterSet::Float4) {
+      const uint32_t first = std::min(u.registerIndex, kConstantRegisters);
+      const uint32_t count = std::min(u.registerCount, kConstantRegisters - first);
+      mix(psConstants[first], count * sizeof psConstants[0]);
+    } else if (u.set == RegisterSet::Sampler) {
+      for (uint32_t unit = u.registerIndex; unit < u.registerIndex + u.registerCount && unit < kMaxSamplers; ++unit) {
+        mix(&textures[unit], sizeof textures[unit]);
+        mix(samplerStates[unit], sizeof samplerStates[unit]);
+      }
+    }
+  }
+  for (RenderState s : kFragmentStates) mix(&renderStates[static_cast<uint32_t>(s)], sizeof renderStates[0]);
+  if (h != fragmentSignature_) ++work_.stateChanges;
+  fragmentSignature_ = h;
 }
 
 void DeviceCore::GetWorkCounters(WorkCounters* counters) {

@@ -164,6 +164,9 @@ class DeviceCore final : public IDevice {
  private:
   Result DrawCommon(const DrawCall& call);
   void CountDraw(const DrawCall& call);
+  // Counts the draw as a state change when its fragment stage differs from
+  // the last draw's (WorkCounters::stateChanges).
+  void CountFragmentState();
   template <class T, class I>
   Result Created(T* made, I** out);
   // Vertex and pixel shaders: parsed, checked for their kind and built by the backend.
@@ -176,6 +179,7 @@ class DeviceCore final : public IDevice {
   std::unique_ptr<Backend> backend_;
   Recorder recorder_;
   WorkCounters work_;
+  uint64_t fragmentSignature_ = 0;  // the last draw's, as CountFragmentState makes it
   bool countingFragments_ = false;
   std::atomic<uint32_t> refs_{1};
   std::mutex liveMutex_;

@@ -417,13 +417,20 @@ class GLBackend final : public Backend {
     return &p;
   }
 
-  void UploadUniforms(const std::vector<ProgramUniform>& list, const float (*regs)[4]) {
+  // Sends the program's uniforms of one stage from the device's registers,
+  // skipping those whose registers are as last sent.
+  void UploadUniforms(std::vector<ProgramUniform>& list, const float (*regs)[4]) {
     std::vector<float> f;
     std::vector<GLint> iv;
-    for (const auto& pu : list) {
+    for (auto& pu : list) {
       const UniformInfo& u = *pu.info;
       if (u.set != RegisterSet::Float4) continue;
       const float* base = regs[u.registerIndex];
+      const size_t words = static_cast<size_t>(u.registerCount) * 4;
+      if (!pu.shared) {
+        if (pu.sent.size() == words && std::memcmp(pu.sent.data(), base, words * sizeof(float)) == 0) continue;
+        pu.sent.assign(base, base + words);
+      }
       if (u.rows > 1) {
         f.clear();
         for (uint32_t e = 0; e < u.elements; ++e)

@@ -166,11 +166,14 @@ bool LinkProgram(GLuint vertexShader, GLuint pixelShader, const ShaderCode& vs, 
         for (uint32_t e = 0; e < u.elements; ++e) units[e] = static_cast<GLint>(u.registerIndex + e);
         glUniform1iv(loc, static_cast<GLsizei>(u.elements), units.data());
       }
-      out->push_back({loc, &u});
+      out->push_back({loc, &u, {}, false});
     }
   };
   collect(vs, &p->vsUniforms);
   collect(ps, &p->psUniforms);
+  for (ProgramUniform& v : p->vsUniforms)
+    for (ProgramUniform& f : p->psUniforms)
+      if (v.location == f.location) v.shared = f.shared = true;
   p->posFix = glGetUniformLocation(prog, "pl_PosFix");
   p->alphaTest = glGetUniformLocation(prog, "pl_AlphaTest");
   p->fog = glGetUniformLocation(prog, "pl_Fog");

@@ -22,6 +22,11 @@ struct ProgramAttrib {
 struct ProgramUniform {
   GLint location;
   const UniformInfo* info;
+  // The registers last sent to the location (a program keeps its uniforms),
+  // so that unchanged values are not sent again; never kept for a location
+  // both stages name, which two register files feed.
+  std::vector<float> sent;
+  bool shared = false;
 };
 struct Program {
   GLuint name = 0;

@@ -11,6 +11,7 @@
 #include "pl/gfx/device.h"
 #include "pl/gfx/effect.h"
 #include "pl/gfx/image.h"
+#include "pl/gfx/work_counters.h"
 #include "effect_test_support.h"
 
 using namespace pl::gfx;
@@ -137,6 +138,66 @@ TEST_F(EffectDraw, GenericMaterialAndTextureColours) {
   px = Read(target);
   // red 0x80 x 1, green 0xFF x 0.75, blue 0x40 x 0
   ExpectNear(0xFF80BF00u, px[5 * kSize + 7], "textured");
+  tex->Release();
+  target->Release();
+  fx->Release();
+}
+
+// The mesh materials' colours are values of the vertex stage: two draws
+// in different colours inside one pass leave the fragment stage's state as
+// it was (a software rasteriser copies all of it at every change), and each
+// draw still shows its own colour.
+TEST_F(EffectDraw, MaterialColourChangesLeaveTheFragmentStateAlone) {
+  const struct {
+    const char* effect;
+    const char* colour;  // unlit by any light (the quad has no normals), the lit effect shows its ambient
+  } cases[] = {{"GENERIC", "v4MaterialDiffuse"}, {"GENERICLIGHTING", "v4MaterialAmbient"}};
+  for (const auto& c : cases) {
+    IEffect* fx = Load(c.effect);
+    ASSERT_NE(nullptr, fx);
+    ITexture* target = Target();
+    fx->SetMatrix(fx->GetParameterByName(0, "mWorldViewProj"), IdentityMatrix());
+    fx->SetMatrix(fx->GetParameterByName(0, "mWorld"), IdentityMatrix());
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f}, blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    fx->SetVector(fx->GetParameterByName(0, c.colour), red);
+    ASSERT_EQ(kOk, fx->SetTechnique(fx->GetTechniqueByName("Material")));
+    uint32_t passes = 0;
+    ASSERT_EQ(kOk, fx->Begin(&passes, 0));
+    ASSERT_EQ(kOk, fx->BeginPass(0));
+    DrawFullQuad();
+    const uint32_t first = Read(target)[kSize + 1];
+    WorkCounters before, after;
+    GetWorkCounters(device_, &before);
+    fx->SetVector(fx->GetParameterByName(0, c.colour), blue);
+    fx->CommitChanges();
+    DrawFullQuad();
+    GetWorkCounters(device_, &after);
+    fx->EndPass();
+    fx->End();
+    EXPECT_EQ(0u, after.stateChanges - before.stateChanges) << c.effect;
+    ExpectNear(0xFFFF0000u, first, c.effect);
+    ExpectNear(0xFF0000FFu, Read(target)[kSize + 1], c.effect);
+    target->Release();
+    fx->Release();
+  }
+}
+
+// With bAlphaAsSpecular the texture's alpha masks the specular colour
+// added to the picture, and alpha is the diffuse alpha.
+TEST_F(EffectDraw, GenericAlphaAsSpecularMask) {
+  IEffect* fx = Load("GENERIC");
+  ASSERT_NE(nullptr, fx);
+  ITexture* target = Target();
+  fx->SetMatrix(fx->GetParameterByName(0, "mWorldViewProj"), IdentityMatrix());
+  const float diffuse[4] = {0.5f, 0.5f, 0.5f, 1.0f}, specular[4] = {0.25f, 0.0f, 0.0f, 0.0f};
+  fx->SetVector(fx->GetParameterByName(0, "v4MaterialDiffuse"), diffuse);
+  fx->SetVector(fx->GetParameterByName(0, "v4MaterialSpecular"), specular);
+  fx->SetBool(fx->GetParameterByName(0, "bAlphaAsSpecular"), true);
+  ITexture* tex = Texture(4, 4, std::vector<uint32_t>(16, 0x80FF4020u));
+  fx->SetTexture(fx->GetParameterByName(0, "DiffuseTexture"), tex);
+  DrawTechnique(fx, "TexturedMaterial");
+  // red 0.5 x 1 + 0.25 x 128/255, green 0.5 x 0x40, blue 0.5 x 0x20; alpha 1
+  ExpectNear(0xFF9F2010u, Read(target)[5 * kSize + 7], "specular mask");
   tex->Release();
   target->Release();
   fx->Release();

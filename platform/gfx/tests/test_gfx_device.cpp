@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pl/gfx/framework.h"
 #include "pl/gfx/recording.h"
 #include "pl/gfx/shader.h"
+#include "pl/gfx/work_counters.h"
 
 using namespace pl::gfx;
 using ::testing::ElementsAre;
@@ -263,6 +265,72 @@ TEST_F(RecordingTest, UserMemoryDrawsLeaveStreamZeroEmpty) {
   EXPECT_EQ(kErrInvalidCall, d_->CreateVertexDeclaration(dup, &bad));
   vb->Release();
   decl->Release();
+}
+
+// A draw counts as a state change when what the fragment stage draws with
+// differs from the draw before; what only the vertex stage reads (its
+// constants, the geometry) is no change.
+TEST_F(RecordingTest, StateChangesCountWhatTheFragmentStageSees) {
+  const char* vsSource = "uniform mat4 matWVP;\nin vec3 POSITION;\nvoid VS() { gl_Position = vec4(POSITION, 1.0) * matWVP; }\n";
+  const char* psSource = "uniform vec4 tint;\nuniform sampler2D tex;\nvoid PS() { pl_FragColor = tint * texture(tex, vec2(0.5)); }\n";
+  const char* psOther = "uniform vec4 tint;\nvoid PS() { pl_FragColor = tint; }\n";
+  IVertexShader* vs = nullptr;
+  IPixelShader* ps[2] = {};
+  for (int i = 0; i < 3; ++i) {
+    const char* src = i == 0 ? vsSource : i == 1 ? psSource : psOther;
+    IBlob* code = nullptr;
+    ASSERT_EQ(kOk, CompileShader(src, std::strlen(src), i == 0 ? "VS" : "PS", i == 0 ? "vs_2_0" : "ps_2_0", 0, &code,
+                                 nullptr, nullptr));
+    if (i == 0)
+      ASSERT_EQ(kOk, d_->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), &vs));
+    else
+      ASSERT_EQ(kOk, d_->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), &ps[i - 1]));
+    code->Release();
+  }
+  ITexture* tex[2] = {};
+  for (ITexture*& t : tex) ASSERT_EQ(kOk, d_->CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, Pool::Managed, &t));
+  const VertexElement el[] = {{0, 0, DeclType::Float3, DeclMethod::Default, DeclUsage::Position, 0}, kDeclEnd};
+  IVertexDeclaration* decl = nullptr;
+  ASSERT_EQ(kOk, d_->CreateVertexDeclaration(el, &decl));
+  d_->SetVertexDeclaration(decl);
+  d_->SetVertexShader(vs);
+  d_->SetPixelShader(ps[0]);
+  d_->SetTexture(0, tex[0]);
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+  d_->SetPixelShaderConstantF(0, red, 1);
+  float tri[9] = {};
+  d_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, 12);  // the first draw is a change
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    uint64_t counted;
+  } steps[] = {
+      {"nothing", [] {}, 0},
+      {"a vertex-shader constant", [&] { d_->SetVertexShaderConstantF(0, green, 1); }, 0},
+      {"the same colour again", [&] { d_->SetPixelShaderConstantF(0, red, 1); }, 0},
+      {"a pixel-shader constant", [&] { d_->SetPixelShaderConstantF(0, green, 1); }, 1},
+      {"a texture", [&] { d_->SetTexture(0, tex[1]); }, 1},
+      {"a sampler state", [&] { d_->SetSamplerState(0, SamplerState::MagFilter, 2); }, 1},
+      {"blending", [&] { d_->SetRenderState(RenderState::AlphaBlendEnable, 1); }, 1},
+      {"the cull mode (not a fragment state)", [&] { d_->SetRenderState(RenderState::CullMode, 1); }, 0},
+      {"a texture the pixel shader does not read", [&] { d_->SetTexture(3, tex[0]); }, 0},
+      {"the pixel shader", [&] { d_->SetPixelShader(ps[1]); }, 1},
+      {"a texture the new pixel shader does not read", [&] { d_->SetTexture(0, tex[0]); }, 0},
+  };
+  for (const Step& step : steps) {
+    WorkCounters before, after;
+    GetWorkCounters(d_, &before);
+    step.change();
+    d_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, 12);
+    d_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, tri, 12);  // the same again: no change
+    GetWorkCounters(d_, &after);
+    EXPECT_EQ(step.counted, after.stateChanges - before.stateChanges) << step.what;
+  }
+  decl->Release();
+  for (ITexture* t : tex) t->Release();
+  for (IPixelShader* p : ps) p->Release();
+  vs->Release();
 }
 
 TEST_F(RecordingTest, ColourFillAndCopiesConvertBetweenFormats) {

@@ -2,8 +2,9 @@
 // frame costs in figures that do not depend on the machine: draw calls,
 // primitives, target switches, clears, viewport-wide quads (every
 // full-screen pass is one, and so is a sprite drawn in a viewport spanning
-// its whole target) and, where the driver counts them, fragment-shader
-// invocations, the measure of what a software rasteriser spends.
+// its whole target), changes of the fragment stage's state between draws
+// and, where the driver counts them, fragment-shader invocations, the
+// measure of what a software rasteriser spends.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,11 @@ struct WorkCounters {
   uint64_t wideQuads = 0;       // draws of one or two triangles in a viewport spanning the whole first target
   uint64_t wideQuadPixels = 0;  // the pixels of those viewports
   uint64_t fragments = 0;         // fragment-shader invocations while counting was on
+  // Draws whose fragment stage differs from the draw before: another
+  // program, other pixel-shader constants, textures or sampler states, or
+  // other blending, depth, stencil or colour-write states. A software
+  // rasteriser copies its whole fragment state at each one.
+  uint64_t stateChanges = 0;
 };
 
 // What the device has done since it was made. Read it on the thread that
