@@ -413,7 +413,14 @@ eEngineResult CEngine::Run() {
   for (;;) {
     SWindowMessage message;
     while (m_pFramework->PeekMessage(&message)) {
-      if (message.message == kWM_Quit) return eEngineResult_Success;
+      if (message.message == kWM_Quit) {
+        // No update pass outlives the main loop: one the update thread runs
+        // on its own (a loading screen stops the synchronisation) would go
+        // on using the audio device and the game while the caller shuts
+        // them down.
+        m_oThreadManager.GetEngineMultiThreadControl().Stop();
+        return eEngineResult_Success;
+      }
       m_pFramework->DispatchMessage(message);
     }
     // The events are pumped and the update side has not started its frame:

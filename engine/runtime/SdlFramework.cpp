@@ -157,8 +157,8 @@ CSdlFramework::~CSdlFramework() { Shutdown(0); }
 
 bool CSdlFramework::Init() {
   if (!m_bEventsStarted) {
-    // The events subsystem also turns SIGINT and SIGTERM into a quit event,
-    // so a headless run can be stopped cleanly.
+    // The events subsystem also turns SIGINT, SIGTERM and SIGHUP into a
+    // quit event, so a headless run can be stopped cleanly.
     std::string why;
     if (!pl::gfx::StartEvents(&why)) {
       std::fprintf(stderr, "Engine: the event system could not start: %s\n", why.c_str());

@@ -9,7 +9,7 @@
 // The window handle it hands out is its own opaque record, valid from
 // CreateWindow on whatever the backend; messages posted to it go through the
 // framework's queue. Window-system events (window closed, focus, size, keys, mouse,
-// and the quit that SIGINT/SIGTERM raise) arrive as window messages
+// and the quit that SIGINT/SIGTERM/SIGHUP raise) arrive as window messages
 // (WindowMessages.h).
 #pragma once
 

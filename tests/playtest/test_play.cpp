@@ -144,10 +144,16 @@ std::set<std::string> SettingsFiles(const PlaySession& s) {
 }
 
 // A signal ends the program in order: code 0, and what a quit keeps is
-// kept (the settings and every save made so far, none left empty).
-void ExpectSignalEndsInOrder(PlaySession& s, int signal) {
+// kept (the settings and every save made so far, none left empty). A
+// second signal 50 ms after the first (an impatient Ctrl+C) changes
+// nothing.
+void ExpectSignalEndsInOrder(PlaySession& s, int signal, int second = 0) {
   const std::set<std::string> before = SettingsFiles(s);
   s.Signal(signal);
+  if (second) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s.Signal(second);
+  }
   int code = -1;
   ASSERT_TRUE(s.WaitExit(kExit, &code)) << "the program did not end" << StuckProgram(s);
   EXPECT_EQ(code, 0);
@@ -370,11 +376,12 @@ TEST(Play, TheWindowDestroyedEndsInOrder) {
   EXPECT_TRUE(s.Saw("qrb2009: the session or a signal ends the program"));
 }
 
-// SIGTERM on the start page ends the program in order.
+// SIGTERM on the start page ends the program in order, and so does a
+// hang-up (a closed terminal) with SIGTERM 50 ms after it.
 TEST(Play, SigtermOnTheStartPageEndsInOrder) {
   PlaySession s(Work("sigterm"));
   ASSERT_NO_FATAL_FAILURE(BootToStartPage(s));
-  ExpectSignalEndsInOrder(s, SIGTERM);
+  ExpectSignalEndsInOrder(s, SIGHUP, SIGTERM);
 }
 
 // Random events of keys the game binds and clicks inside the window, from

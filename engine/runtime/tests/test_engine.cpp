@@ -603,7 +603,8 @@ TEST_F(MultiThreadFrames, SequentialModeRendersAfterTheUpdateOnAnotherThread) {
   EXPECT_FALSE(probe.syncBeforePassEnded);
   EXPECT_NE(probe.updateThread.load(), probe.renderThread.load());
   EXPECT_EQ(probe.renderThread.load(), pl::CurrentThreadId());
-  EXPECT_TRUE(engine->GetThreadManager().GetEngineMultiThreadControl().IsRunning());
+  // Stopped with the main loop.
+  EXPECT_FALSE(engine->GetThreadManager().GetEngineMultiThreadControl().IsRunning());
 }
 
 TEST_F(MultiThreadFrames, ParallelModeOverlapsUpdateAndRenderAndMeetsAtTheFrameEnd) {
@@ -650,8 +651,8 @@ TEST_F(EngineTest, UpdateThreadThatCannotStartStopsTheLoop) {
 }
 
 // A job switches synchronisation off: the update thread then runs passes
-// back to back and the main thread only renders; destroying the engine
-// still stops the free-running thread.
+// back to back and the main thread only renders; the end of the main loop
+// stops the free-running thread.
 class SyncOffJob : public ThreadSync {
  public:
   SyncOffJob(CEngine* e, std::atomic<int>* syncs) : m_engine(e), m_syncs(syncs) {}
@@ -673,25 +674,34 @@ class SyncOffJob : public ThreadSync {
 
 std::atomic<int> g_freeUpdates{0};
 std::atomic<int> g_syncOffSyncs{0};  // outlives the test body: the engine goes after it
+// The pass that counts to quitAt asks the main loop to end.
+std::atomic<int> g_quitAt{0};
+FakeFramework* g_quitFramework = nullptr;
+void QuitAtPass(int pass) {
+  if (pass == g_quitAt.load() && g_quitFramework) g_quitFramework->PostMessage(nullptr, kWM_Quit, 0, 0);
+}
 void CountUpdate(double, float, void*) {
-  ++g_freeUpdates;
+  QuitAtPass(++g_freeUpdates);
   std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 TEST_F(EngineTest, WithoutSynchronisationTheUpdateThreadRunsFreely) {
   g_freeUpdates = 0;
+  g_quitAt = 3;
+  g_quitFramework = &framework;
   engine->SetCallback(eEngineCallback_Update, reinterpret_cast<void*>(&CountUpdate), nullptr);
   StartUp();
   std::atomic<int>& syncs = g_syncOffSyncs;
   syncs = 0;
   engine->GetThreadManager().Add(GMemNew<SyncOffJob>(gmem, __FILE__, __LINE__, __func__, engine, &syncs));
   engine->SetMultiThreadStatus(eEngineMultiThread_Parallel);
-  framework.quitAfterFrames = 5;
+  framework.quitAfterFrames = ~0u;
   engine->Run();
+  g_quitFramework = nullptr;
   EXPECT_EQ(syncs, 1);
-  EXPECT_EQ(framework.frames, 5u);
-  EXPECT_TRUE(WaitUntil([] { return g_freeUpdates >= 3; }, std::chrono::milliseconds(10000)));
   EXPECT_GE(g_freeUpdates, 3);
+  // Nothing runs on past the main loop: the caller shuts the devices down.
+  EXPECT_FALSE(engine->GetThreadManager().GetEngineMultiThreadControl().IsRunning());
 }
 
 // Under a test run's frame-rate ceiling (50 a second) the passes the
@@ -701,7 +711,7 @@ std::chrono::steady_clock::time_point g_pacedPassTimes[6];
 void NotePacedPass(double, float, void*) {
   const int n = g_pacedPasses.load();
   if (n < 6) g_pacedPassTimes[n] = std::chrono::steady_clock::now();
-  ++g_pacedPasses;
+  QuitAtPass(++g_pacedPasses);
 }
 
 TEST_F(EngineTest, FreePassesKeepTheFrameRateCeiling) {
@@ -711,11 +721,14 @@ TEST_F(EngineTest, FreePassesKeepTheFrameRateCeiling) {
   g_syncOffSyncs = 0;
   engine->GetThreadManager().Add(GMemNew<SyncOffJob>(gmem, __FILE__, __LINE__, __func__, engine, &g_syncOffSyncs));
   engine->SetMultiThreadStatus(eEngineMultiThread_Parallel);
-  framework.quitAfterFrames = 3;
+  framework.quitAfterFrames = ~0u;
+  g_quitAt = 6;
+  g_quitFramework = &framework;
   setenv("ORV_TEST_FRAME_RATE", "50", 1);
   engine->Run();
   unsetenv("ORV_TEST_FRAME_RATE");
-  ASSERT_TRUE(WaitUntil([] { return g_pacedPasses >= 6; }, std::chrono::milliseconds(10000)));
+  g_quitFramework = nullptr;
+  ASSERT_GE(g_pacedPasses, 6);
   for (int i = 1; i < 6; ++i)
     EXPECT_GE(std::chrono::duration<double>(g_pacedPassTimes[i] - g_pacedPassTimes[i - 1]).count(), 0.0199) << i;
 }

@@ -28,6 +28,12 @@ CKD_ZVOLCustomizeBase::CKD_ZVOLCustomizeBase(CKD_ZFlashFile* movie, ONLINE::Onli
   m_bSetupAvailable =
       OnlineMenuDb::GetGameMode() != DB::ONLINE_CHAMPIONSHIP && OnlineMenuDb::HasSavedBikeSetups();
   MakeTab(kSetupsTab, "Menu\\box_assetto_carica.mwf", "BTN_opt02", m_bSetupAvailable);
+  // Left alone, the row's six looks all showed, lit, over the text the
+  // team tab gave the rows' shared label.
+  m_oSpareRow.SetName("BTN_opt05");
+  m_oSpareRow.ResetStates();
+  m_oSpareRow.SetEnabled(false);
+  AddPlugin(&m_oSpareRow);
   m_oFrame.SetActive(false);
   PcButton(kBack).SetEnabled(true);
 }

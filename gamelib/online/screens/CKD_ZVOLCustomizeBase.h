@@ -2,7 +2,8 @@
 // tabbed container on the customise page's movie, "Menu\ol_menu.mwf" as
 // the game flow names it): the team and rider tabs, the saved set-ups tab
 // (not in a championship, and only with saved set-ups for the bike) and
-// the remaining lobby time. The page follows the wait overlay, the online
+// the remaining lobby time; the movie's rows that no tab takes show
+// nothing. The page follows the wait overlay, the online
 // manager and the session: the session closing raises "EXIT", the race
 // set-up being complete moves on to the race ("GOTO_RACE"). Going back
 // sends the local choices to the session.
@@ -16,6 +17,7 @@
 
 #include "gamelib/menus/base/CKD_ZTabHandler.h"
 #include "gamelib/menus/base/CKD_ZVContainer.h"
+#include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "gamelib/menus/widgets/CKD_ZOTime.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
 
@@ -77,6 +79,8 @@ class CKD_ZVOLCustomizeBase : public CKD_ZVContainer {
   CKD_ZOTime m_oRemainingTime{"MOV_rem_time"};
   CVOS_ZOText m_oTitle{"TXT_title", "OL_ROOM_CUSTOMIZE", 5};
   CKD_ZMovieInterface m_oFrame;
+  // The movie's sixth row, which no tab takes: it shows nothing.
+  CKD_ZOMultiStateTextButton m_oSpareRow;
   bool m_bSetupAvailable = false;
   bool m_bListening = false;
   ONLINE::OnlineSessionBase* m_poListenedSession = nullptr;

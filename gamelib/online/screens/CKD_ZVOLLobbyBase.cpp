@@ -70,6 +70,8 @@ CKD_ZVOLLobbyBase::CKD_ZVOLLobbyBase(CKD_ZFlashFile* movie, ONLINE::OnlineManage
   PcButton(kExtra1).SetEnabled(true);
   PcButton(kExtra1).SetTextKey(created ? "OL_LOBBY_CHANGE_OPT" : "OL_LOBBY_CHANGE_BIKE", 0);
   PcButton(kExtra2).SetEnabled(false);
+  // "Match": the match's information panel over the lobby.
+  PcButton(kExtra3).SetEnabled(true);
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kConfirm).SetTextKey("OL_LOBBY_READY", 0);
   PcButton(kBack).SetEnabled(true);
@@ -438,6 +440,9 @@ void CKD_ZVOLLobbyBase::RefreshReadyButtons() {
     } else if (status == ONLINE::PLAYER_IN_LOBBY) {
       show(confirm, teamRuleHolds);
       confirm.SetTextKey("OL_LOBBY_READY", 0);
+      // A host no longer ready (its back while ready) gets the customise
+      // button its ready hid back, as a guest does.
+      show(customise, m_bCustomiseAllowed);
     } else if (status == ONLINE::PLAYER_READY) {
       show(confirm, false);
       show(customise, false);

@@ -7,6 +7,10 @@
 #include "gamelib/online/OnlineStatsIds.h"
 #include "gamelib/online/OnlineTracks.h"
 #include "gamelib/online/screens/OnlineMenuDatabase.h"
+#include "libs/plyxplayer/ZDisplayList.h"
+#include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+#include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
 namespace {
@@ -59,8 +63,26 @@ ZVOLStatisticsEloView::ZVOLStatisticsEloView(CKD_ZFlashFile* movie, ONLINE::Onli
     AddPlugin(&m_aoClips[f]);
   }
   // Weather and standings are not offered on this page.
-  m_aoButtons[kWeatherFilter].ResetStates();
-  m_aoButtons[kStandingsFilter].ResetStates();
+  for (int f : {kWeatherFilter, kStandingsFilter}) HideFilter(f);
+}
+
+void ZVOLStatisticsEloView::HideFilter(int filter) {
+  m_aoButtons[filter].ResetStates();
+  // The row's value clip too: its switch showed the first list's value and
+  // an arrow under a row with no name.
+  m_abHidden[filter] = true;
+  // Only the update side: the render side takes it at the next
+  // synchronisation.
+  if (CKD_ZDisplayList* list = m_poMovie ? m_poMovie->GetDisplayList() : nullptr)
+    for (CKD_ZPlacedObj* o = list->GetUpdateRoot(); o; o = o->GetNextSibling()) HideClip(o);
+}
+
+void ZVOLStatisticsEloView::HideClip(CKD_ZPlacedObj* object) {
+  for (int f = 0; f < kFilters; ++f)
+    if (m_abHidden[f] && ZEqualNoCase(object->GetName(), kFilterRows[f].clip)) {
+      object->SetVisible(false);
+      object->SetActive(false);
+    }
 }
 
 ZVOLStatisticsEloView::~ZVOLStatisticsEloView() {
@@ -73,13 +95,14 @@ ZVOLStatisticsEloView::~ZVOLStatisticsEloView() {
 bool ZVOLStatisticsEloView::InitWindow(int initParameter) {
   const bool result = ZVOLStatsView::InitWindow(initParameter);
   // Championship leaderboards do not depend on the track.
-  if (m_iKind != ONLINE::LEADERBOARD_QUICKRACE) m_aoButtons[kTrackFilter].ResetStates();
+  if (m_iKind != ONLINE::LEADERBOARD_QUICKRACE) HideFilter(kTrackFilter);
   Elo().Elo().SetKind(m_iKind);
   ResetPage(true);
   return result;
 }
 
 bool ZVOLStatisticsEloView::RegisterObj(CKD_ZPlacedObj* object) {
+  if (object) HideClip(object);
   if (ZVOLStatsView::RegisterObj(object)) return true;
   return m_oTitle.Bind(object);
 }

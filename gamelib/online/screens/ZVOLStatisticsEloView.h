@@ -40,11 +40,16 @@ class ZVOLStatisticsEloView : public ZVOLStatsView {
   OLEloStatsListModel& Elo() { return static_cast<OLEloStatsListModel&>(Model()); }
 
  private:
+  // A filter the page does not offer: its row and its value show nothing.
+  void HideFilter(int filter);
+  void HideClip(CKD_ZPlacedObj* object);
+
   int32_t m_iKind = 0;
   CVOS_ZOText m_oTitle{"TXT_title", "PAGE_TITLES", 5};
   CKD_ZOMultiStateTextButton m_aoButtons[kFilters];
   ZTK_LabelSwitch m_aoSwitches[kFilters];
   CKD_ZORowClip m_aoClips[kFilters];
+  bool m_abHidden[kFilters] = {};
   ZTK_GameStyleListModel m_oStyles;
   ZTK_TextfieldMapListModel m_oTracks;
   ZTK_TextfieldVectorListModel m_oWeathers;

@@ -1103,6 +1103,32 @@ TEST_F(OnlinePages, LobbiesGetReadyStartAndGoToTheRace) {
   guestLobby.CloseWindow();
 }
 
+// The host ready and then not (its back while ready) gets its customise
+// button back, as a guest does: it stayed hidden while the race could not
+// start yet, and the match options could no longer be changed.
+TEST_F(OnlinePages, TheHostsCustomiseButtonComesBackWhenItIsNoLongerReady) {
+  m_db->SetGameMode(DB::ONLINE_QUICKRACE);
+  ASSERT_NO_FATAL_FAILURE(MeetInLobby());
+  CKD_ZFlashFile* movie = LoadPage();
+  ASSERT_NE(movie, nullptr);
+  Held<CKD_ZVOLLobbyStd> lobby(movie, host->manager.get());
+  ASSERT_TRUE(lobby.InitWindow(0));
+  lobby.OnFrameLabel("FRM_NAV_EN");
+  CKD_ZOTextButton& customise = lobby.PcButton(CVOS_ZView::kExtra1);
+  lobby.RefreshReadyButtons();
+  EXPECT_FALSE(customise.IsHidden());
+  Press(lobby, "PCBTN_CONFIRM");
+  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_READY; }));
+  lobby.RefreshReadyButtons();
+  EXPECT_TRUE(customise.IsHidden());
+  Press(lobby, "PCBTN_BACK");
+  ASSERT_TRUE(Run([&] { return host->Session()->GetLocalPlayerData()->m_uStatus == ONLINE::PLAYER_IN_LOBBY; }));
+  lobby.RefreshReadyButtons();
+  EXPECT_FALSE(customise.IsHidden());
+  EXPECT_FALSE(lobby.PcButton(CVOS_ZView::kConfirm).IsHidden());
+  lobby.CloseWindow();
+}
+
 // A team championship's lobby: the championship's settings box, the
 // warning, and the team selector, which sends the local rider's team to
 // everybody until the rider is ready or the championship has started.
@@ -2017,7 +2043,12 @@ TEST_F(OnlineGamePages, EachPageBindsWhatItsScreenNeeds) {
         EXPECT_NE(lobby->WarningMovie().GetPlacedObj(), nullptr);
       }
       // Extra 3 shows the match's information over the lobby; its back
-      // hides it.
+      // hides it. Its button (and key) answers as the back button does: shown
+      // but never offered, a player's "Match" did nothing.
+      CKD_ZNavigationObj* extra3 = navigation->GetFirst(navigation->CurrentBuffer());
+      while (extra3 && !ZEqualNoCase(extra3->GetName(), "PCBTN_EXTRA3")) extra3 = extra3->m_poListNext;
+      ASSERT_NE(extra3, nullptr) << c.movie;
+      EXPECT_TRUE(extra3->IsAvailable() && extra3->IsEnabled()) << c.movie;
       CKD_ZVOLLobbyInfo* panel = lobby->GetInfoPanel();
       ASSERT_NE(panel, nullptr);
       EXPECT_FALSE(panel->IsShown());
@@ -2482,6 +2513,82 @@ TEST_F(OnlineGamePages, TheLobbysButtonsNameWhatTheyDo) {
       } buttons[] = {{"PCBTN_EXTRA1", customise}, {"PCBTN_EXTRA3", "Match"}, {"PCBTN_BACK", "Back"},
                      {"PCBTN_CONFIRM", "Ready"}};
       for (const auto& b : buttons) EXPECT_EQ(Reads(plyxtest::FindNamed(root, b.button)), b.reads) << b.button;
+    }
+    Player().UnloadAll();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
+// The customise pages show a row for each of their tabs and nothing in
+// the action menu's spare rows: a row no tab took showed its lit look with
+// the team tab's name, a second "Team" under the others.
+TEST_F(OnlineGamePages, TheCustomisePagesShowOnlyTheirTabsRows) {
+  g_pagesManager = m_peer->manager.get();
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  ASSERT_NO_FATAL_FAILURE(EnterLobby(QuickRace()));
+  const struct {
+    const char* page;
+    ZViewFactory factory;
+    std::vector<const char*> rows;  // BTN_opt00.. in order
+  } cases[] = {
+      {"the host's", &MakeWithPeer<CKD_ZVOLHostCustomize>, {"Team", "Rider", "Saved set-ups", "Track", "Race options", ""}},
+      {"a client's", &MakeWithPeer<CKD_ZVOLClientCustomize>, {"Team", "Rider", "Saved set-ups", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const int id = Player().Load("Menu\\ol_menu.mwf", 0, c.factory, 0, 0);
+    ASSERT_NE(id, 0);
+    for (int f = 0; f < 3; ++f) Frame();
+    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
+      SCOPED_TRACE(side);
+      for (size_t row = 0; row < c.rows.size(); ++row) {
+        const std::string name = "BTN_opt0" + std::to_string(row);
+        std::string shown;
+        int looks = 0;
+        for (const char* look : {"", "_DIS", "_SEL", "_NSEL", "_LOCK", "_HGL"}) {
+          CKD_ZPlacedObj* o = plyxtest::FindNamed(root, (name + look).c_str());
+          if (!Drawn(o)) continue;
+          ++looks;
+          shown = Reads(o);
+        }
+        EXPECT_LE(looks, 1) << name << " shows more than one look";
+        EXPECT_EQ(shown, c.rows[row]) << name;
+      }
+    }
+    Player().UnloadAll();
+    Frame();
+  }
+  g_pagesManager = nullptr;
+}
+
+// A leaderboard shows the filters of its kind, each with its value between
+// its arrows, and nothing in the rows of the others: the rows it does not
+// offer (weather and standings; the track in a championship) showed the
+// style's value, "Arcade", with an arrow, under a row with no name.
+TEST_F(OnlineGamePages, TheLeaderboardShowsOnlyTheFiltersItOffers) {
+  g_pagesManager = m_peer->manager.get();
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  const struct {
+    const char* kind;
+    std::vector<bool> shown;  // style, track, weather, standings
+  } cases[] = {{"quickrace", {true, true, false, false}}, {"team_championship", {true, false, false, false}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    KD_SetPageOpenText(c.kind);
+    const int id = Player().Load("Menu\\mp_leaderboard_elo.mwf", 0, &MakeWithPeer<ZVOLStatisticsEloView>, 0, 0);
+    ASSERT_NE(id, 0);
+    for (int f = 0; f < 3; ++f) Frame();
+    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
+      SCOPED_TRACE(side);
+      const char* const clips[] = {"MC_opt3", "MC_opt2", "MC_opt0", "MC_opt1"};
+      for (size_t f = 0; f < c.shown.size(); ++f) {
+        CKD_ZPlacedObj* clip = plyxtest::FindNamed(root, clips[f]);
+        ASSERT_NE(clip, nullptr) << clips[f];
+        CKD_ZPlacedObj* value = ChildNamed(clip, "TXT_op_value");
+        const bool drawn = Drawn(value) && !Reads(clip).empty();
+        EXPECT_EQ(drawn, c.shown[f]) << clips[f] << " reads \"" << Reads(clip) << "\"";
+      }
     }
     Player().UnloadAll();
     Frame();

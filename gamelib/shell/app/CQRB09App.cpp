@@ -277,6 +277,7 @@ intptr_t CQRB09App::WindowHook(void*, uint32_t message, uintptr_t wParam, intptr
       break;
     case kWM_EndSession:
       if (app->m_bCloseAllowed.load()) break;
+      app->m_bEndNoted.store(true);
       bridge->PostEnd();
       *stop = true;
       break;
@@ -325,8 +326,9 @@ void CQRB09App::OnWindowEvent(int32_t event) {
   if (IsExitRequested() || GameFlowFlags().m_bQuitDialogOpen) {
     m_bDeferredClose = false;
   } else if (ready && (!m_poController || m_poController->IsQuitAllowed())) {
-    m_bDeferredClose = false;
-    QuitRequest(0);
+    // The flow holds one event at a time: with another waiting (a page's,
+    // the race's) the question is refused and asked again next frame.
+    if (AskToQuit(0)) m_bDeferredClose = false;
   }
 }
 
@@ -651,6 +653,7 @@ void CQRB09App::Frame(float frameTime) {
       m_poBridge.store(bridge);
     }
   }
+  if (m_bEndNoted.exchange(false)) OnWindowEvent(CKD_WindowAppBridge::eEvent_End);
   if (CKD_WindowAppBridge* bridge = m_poBridge.load()) OnWindowEvent(bridge->GetCurrentEvent());
   UpdateCheatKeys();
   // The menus: input, every movie's frame and its transitions. A stalled
@@ -751,16 +754,20 @@ int CQRB09App::TakeFrameLimitRequest() { return m_poMenuScript ? m_poMenuScript-
 
 void CQRB09App::AllowClose() { m_bCloseAllowed.store(true); }
 
-void CQRB09App::QuitRequest(int32_t code) {
+void CQRB09App::QuitRequest(int32_t code) { AskToQuit(code); }
+
+bool CQRB09App::AskToQuit(int32_t code) {
   if (code) m_iQuitCode = code;
   // Until the exit is decided the request is a question: "QGE" opens the
   // quit dialog wherever the flow stands (while quitting is allowed).
-  if (m_poController && m_poController->m_iExitRequest == 0) m_poController->SetEvent("QGE", 0, 0);
+  bool asked = true;
+  if (m_poController && m_poController->m_iExitRequest == 0) asked = m_poController->SetEvent("QGE", 0, 0);
   m_bQuit = true;
   if (IsExitRequested() && !m_bExitNoted) {
     m_bExitNoted = true;
     Say("qrb2009: quit requested (code %d)\n", m_iQuitCode);
   }
+  return asked;
 }
 
 bool CQRB09App::IsExitRequested() const { return m_poController && m_poController->m_iExitRequest != 0; }

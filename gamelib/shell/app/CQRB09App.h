@@ -129,8 +129,10 @@ class CQRB09App : public IKD_GameApp {
   // nothing. A close becomes the bridge's pending close (unless one is
   // pending) and the engine does not close the window itself, unless the
   // exit is decided or the engine runs on one thread (the bridge never
-  // moves events then); minimising the window becomes a focus loss;
-  // Alt+Enter does nothing. Keys, sizes and the rest go on to the engine.
+  // moves events then); the session's end (a signal) is also noted for the
+  // next frame at once, whether or not the threads synchronise;
+  // minimising the window becomes a focus loss; Alt+Enter does nothing.
+  // Keys, sizes and the rest go on to the engine.
   static intptr_t WindowHook(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool* stop,
                              void* context);
   // The window event the bridge handed over this frame (CKD_WindowAppBridge
@@ -138,7 +140,8 @@ class CQRB09App : public IKD_GameApp {
   // options ("OPTIONS", priority 2); a close asks to quit unless the exit
   // is decided or the quit dialog is open, and waits while the engine's
   // threads run unsynchronised or the flow lets nobody quit (a loading
-  // page, a notice) until the flow can ask. Called every frame.
+  // page, a notice) until the flow can ask, or while the flow's event slot
+  // holds another event, until it takes the question. Called every frame.
   void OnWindowEvent(int32_t event);
   // The bridge, made on the first frame; null before.
   CKD_WindowAppBridge* GetWindowBridge() const { return m_poBridge.load(); }
@@ -147,6 +150,8 @@ class CQRB09App : public IKD_GameApp {
   float GetLastFrameTime() const { return m_fLastFrameTime; }
 
   void QuitRequest(int32_t code) override;
+  // QuitRequest's question: false when the flow's event slot refused it.
+  bool AskToQuit(int32_t code);
   // The next frame runs with no time step: the loading's long frame is not
   // played as game time.
   void LoadingFinished() override { m_bResetTimer = true; }
@@ -235,6 +240,10 @@ class CQRB09App : public IKD_GameApp {
   // Read by the window hook on the window thread.
   std::atomic<bool> m_bCloseAllowed{false};
   std::atomic<CKD_WindowAppBridge*> m_poBridge{nullptr};
+  // The session's end noted by the hook: the bridge moves events only at a
+  // synchronisation, and a loading page holds the threads unsynchronised
+  // until it ends.
+  std::atomic<bool> m_bEndNoted{false};
   bool m_bDeferredClose = false;
   bool m_bResetTimer = true;
   float m_fLastFrameTime = 0.0f;

@@ -602,6 +602,17 @@ TEST_F(GameApp, WindowEventsAskForOptionsOrTheQuitDialog) {
   tag.ClearEvent();
   app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
   EXPECT_FALSE(tag.HasEvent());
+  // A close while the flow's event slot holds another event (a page's
+  // button) is not dropped: it asks once the flow has taken that one.
+  app.GetController()->SetEvent("BTN_CHOICE1", 0, 0);
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);
+  EXPECT_STREQ(tag.GetEvent(), "BTN_CHOICE1");
+  tag.ClearEvent();
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  EXPECT_STREQ(tag.GetEvent(), "QGE");
+  tag.ClearEvent();
+  app.OnWindowEvent(CKD_WindowAppBridge::eEvent_None);
+  EXPECT_FALSE(tag.HasEvent());
   // One that waits while the quit dialog opens is answered by it.
   app.GetController()->SetQuitAllowed(false);
   app.OnWindowEvent(CKD_WindowAppBridge::eEvent_Close);
@@ -636,6 +647,27 @@ TEST_F(GameApp, TheSessionsEndDecidesTheExitWithoutAQuestion) {
     engine.SetThreadSynchronization(true);
     app.Release();
   }
+}
+
+// The session's end reaches the next frame through the window hook even
+// while a loading page holds the threads unsynchronised (the bridge moves
+// nothing then), with the quit dialog up or not.
+TEST_F(GameApp, ASignalDuringALoadingEndsWithoutWaitingForIt) {
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  engine.SetMultiThreadStatus(ORV::eEngineMultiThread_Parallel);
+  app.Frame(0.016f);
+  ASSERT_NE(app.GetWindowBridge(), nullptr);
+  engine.SetThreadSynchronization(false);
+  GameFlowFlags().m_bQuitDialogOpen = 1;
+  bool stop = false;
+  ORV::CQRB09App::WindowHook(nullptr, ORV::kWM_EndSession, 0, 0, &stop, &app);
+  EXPECT_TRUE(stop);
+  app.Frame(0.016f);
+  EXPECT_TRUE(app.IsExitRequested());
+  GameFlowFlags().m_bQuitDialogOpen = 0;
+  engine.SetThreadSynchronization(true);
+  app.Release();
 }
 
 // The first frame and the first after a loading run with no time step.

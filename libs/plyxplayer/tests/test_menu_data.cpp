@@ -4,8 +4,9 @@
 // the game's languages, the pages hold no text the player never draws nor
 // a bottom bar whose buttons cover each other, they caption the values
 // they show (each caption clear of its value) and the columns of their
-// tables, their times read as one number, the grid's line-up keeps clear of the race page's boxes, every
-// challenge's help fits the fields that show it, and
+// tables, their times read as one number, the grid's line-up keeps clear
+// of the race page's boxes, every challenge's help fits the fields that
+// show it, the online pages show whole on wide and 4:3 displays, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
 // snapshot and the update side's passes on a scripted timeline.
@@ -603,6 +604,105 @@ TEST_F(MenuData, ThePageCountReadsAsOnePhrase) {
       }
     }
   }
+}
+
+// What each online page shows on a wide display (the menu screen 1280
+// units wide) and on a 4:3 one (960: the stage's middle, x 160..1120): the
+// page sits centred, and every text it draws (its glyphs, in the game's
+// fonts) and every button stands whole on the display or wholly off it,
+// never cut by the display's edge. The entries faded beside a menu's row
+// may run off it; an overlay's corner groups ("LAYOUT_<side>_169") take
+// their 4:3 placeholders' places there. (The game-mode page's entries were
+// cut at 4:3.)
+struct SShownItem {
+  std::string what;
+  float x0, x1;
+};
+
+void ShownItems(CKD_ZPlacedObj* o, bool siblings, float shift, std::vector<SShownItem>* out) {
+  for (; o; o = siblings ? o->GetNextSibling() : nullptr) {
+    if (!o->IsVisible()) continue;
+    o->UpdateWorldColor();
+    if (o->GetWorldColor().mul[3] < 200) continue;  // faded
+    const std::string name = o->GetName() ? o->GetName() : "";
+    CKD_ZCharacter* c = o->GetCharacter();
+    o->UpdateWorldMatrix();
+    const ORV::GMatrix& m = o->GetWorldMatrix();
+    if (c && c->GetType() == kCharEditText) {
+      auto* text = dynamic_cast<CKD_ZGfxLaidOutText*>(o->GetGfxText());
+      if (!text || text->GetGlyphCount() == 0) {
+        static_cast<CKD_ZEditText*>(c)->UpdateText(o);
+        text = dynamic_cast<CKD_ZGfxLaidOutText*>(o->GetGfxText());
+      }
+      if (!text || text->GetGlyphCount() == 0) continue;
+      SShownItem item{"text " + name, 1e9f, -1e9f};
+      for (int g = 0; g < text->GetGlyphCount(); ++g)
+        for (const ORV::GVector2& p : text->GetGlyphs()[g].placed) {
+          const float x = p.x * m.m[0][0] + p.y * m.m[1][0] + m.m[3][0] + shift;
+          item.x0 = std::min(item.x0, x), item.x1 = std::max(item.x1, x);
+        }
+      out->push_back(item);
+      continue;
+    }
+    if (c && c->GetType() == kCharButton) {
+      const SCover cover = Covered(o);
+      if (!cover.Empty()) out->push_back({"button " + name, cover.x0 + shift, cover.x1 + shift});
+    }
+    ShownItems(o->GetFirstChild(), true, shift, out);
+  }
+}
+
+CKD_ZView* NoView(CKD_ZFlashFile*, const char*) { return nullptr; }
+
+TEST_F(MenuData, TheOnlinePagesShowWholeOnWideAnd43Displays) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  const std::regex online("(mp_|ol_|race_result_mp_|onlineoverprint).*\\.mwf");
+  int pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(PLYX_DATA_BUILT) + "Menu")) {
+    const std::string file = entry.path().filename().string();
+    if (!std::regex_match(file, online)) continue;
+    ++pages;
+    for (const float width : {960.0f, 1280.0f}) {
+      SCOPED_TRACE(file + (width < 1280.0f ? " at 4:3" : " wide"));
+      CKD_ZDisplayList::SetMenuScreenSize(width, 720.0f);
+      const int id = Player().Load(entry.path().string().c_str(), 0, &NoView, 0, 0);
+      ASSERT_NE(id, 0);
+      for (int f = 0; f < 2; ++f) {
+        Player().Frame(1.0f / 30.0f);
+        Player().PostFrame();
+        Sync();
+      }
+      CKD_ZDisplayList* list = Player().GetFlashFile(id)->GetDisplayList();
+      EXPECT_FLOAT_EQ(list->GetWorldMatrix().m[3][0], (width - 1280.0f) / 2.0f) << "the page's placement";
+      std::vector<SShownItem> items;
+      for (CKD_ZPlacedObj* o = list->GetUpdateRoot(); o; o = o->GetNextSibling()) {
+        const std::string name = o->GetName() ? o->GetName() : "";
+        const bool layout = name.rfind("LAYOUT_", 0) == 0 && name.size() >= 11;
+        if (layout && name.compare(name.size() - 3, 3, "_43") == 0) continue;  // a placeholder
+        float shift = 0.0f;
+        if (width < 1280.0f && layout && name.compare(name.size() - 4, 4, "_169") == 0) {
+          CKD_ZPlacedObj* narrow = list->FindByName((name.substr(0, name.size() - 3) + "43").c_str());
+          ASSERT_NE(narrow, nullptr) << name;
+          shift = narrow->GetMatrix().GetTranslation().x - o->GetMatrix().GetTranslation().x;
+        }
+        ShownItems(o, false, shift, &items);
+      }
+      for (const SShownItem& item : items) {
+        const bool whole = item.x0 >= -0.5f && item.x1 <= width + 0.5f;
+        const bool off = item.x1 <= 0.5f || item.x0 >= width - 0.5f;
+        EXPECT_TRUE(whole || off) << item.what << " at " << item.x0 << ".." << item.x1 << " on a display 0.." << width;
+      }
+      Player().Unload(id);
+      Player().Frame(1.0f / 30.0f);
+      Player().PostFrame();
+      Sync();
+    }
+  }
+  CKD_ZDisplayList::SetMenuScreenSize(1280.0f, 720.0f);
+  EXPECT_GT(pages, 20);
 }
 
 // Static texts (DefineText) keep their records for measurement and focus

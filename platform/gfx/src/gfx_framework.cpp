@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "device_core.h"
+#include "end_signals.h"
 #include "gl_backend.h"
 #include "input_events.h"
 #include "window_lost.h"
@@ -278,6 +279,7 @@ void Framework::Shutdown() {
 }
 
 bool Framework::PumpEvents() {
+  if (detail::TakeEndSignal()) s_->quit = true;
   if (!s_->sdlStarted) return !s_->quit;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

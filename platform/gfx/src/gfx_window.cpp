@@ -1,6 +1,7 @@
 // Window-system events and input state on SDL2.
 #include <SDL2/SDL.h>
 
+#include "end_signals.h"
 #include "input_events.h"
 #include "window_lost.h"
 #include "pl/gfx/window.h"
@@ -123,6 +124,10 @@ bool TranslateEvent(const void* systemEvent, InputEvent* out) {
 }
 
 bool StartEvents(std::string* error) {
+  // The end signals are the platform's own (end_signals.h): SDL's handlers
+  // would stand in for them, and put the default action back as it stops.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  detail::CatchEndSignals();
   if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) return true;
   if (error) *error = SDL_GetError();
   return false;
@@ -131,6 +136,11 @@ bool StartEvents(std::string* error) {
 void StopEvents() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
 bool PollEvent(InputEvent* event) {
+  if (detail::TakeEndSignal()) {
+    *event = InputEvent{};
+    event->kind = EventKind::Quit;
+    return true;
+  }
   if (detail::TakeWindowLost()) {
     *event = InputEvent{};
     event->kind = EventKind::WindowLost;

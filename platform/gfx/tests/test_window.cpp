@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "pl/gfx/window.h"
@@ -154,6 +156,56 @@ TEST(WindowEvents, EventSystemStartsWithoutADisplayAndDeliversPushedEvents) {
   EXPECT_EQ(pl::gfx::MouseButtonsHeld(), 0u);
   EXPECT_FALSE(pl::gfx::SetFullScreenRefreshRate(nullptr, 60));
   pl::gfx::StopEvents();
+}
+
+// Each signal that asks the program to end is one Quit: two before a poll
+// are one request, and nothing is left for the poll after.
+TEST(WindowEvents, EndSignalsBecomeOneQuitEach) {
+  ASSERT_TRUE(pl::gfx::StartEvents());
+  InputEvent out;
+  while (pl::gfx::PollEvent(&out)) {
+  }
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(number);
+    std::raise(number);
+    ASSERT_TRUE(pl::gfx::PollEvent(&out));
+    EXPECT_EQ(out.kind, EventKind::Quit);
+    EXPECT_FALSE(pl::gfx::PollEvent(&out));
+  }
+  std::raise(SIGINT);
+  std::raise(SIGINT);
+  ASSERT_TRUE(pl::gfx::PollEvent(&out));
+  EXPECT_EQ(out.kind, EventKind::Quit);
+  EXPECT_FALSE(pl::gfx::PollEvent(&out));
+  pl::gfx::StopEvents();
+}
+
+// A signal while the program shuts down, after its event system stopped,
+// leaves the shutdown to end in order; a hang-up the program was started
+// ignoring (nohup) stays ignored. Each in a process of its own.
+TEST(WindowEventsDeathTest, EndSignalsStayCaughtWhileTheProgramShutsDown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        pl::gfx::StartEvents();
+        pl::gfx::StopEvents();
+        std::raise(SIGINT);
+        std::raise(SIGTERM);
+        std::raise(SIGHUP);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);
+        pl::gfx::StartEvents();
+        std::raise(SIGHUP);
+        InputEvent out;
+        bool quit = false;
+        while (pl::gfx::PollEvent(&out)) quit = quit || out.kind == EventKind::Quit;
+        std::exit(quit ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

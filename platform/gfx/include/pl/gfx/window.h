@@ -18,7 +18,7 @@
 namespace pl::gfx {
 
 enum class EventKind : uint8_t {
-  Quit,         // the session or a signal (SIGINT, SIGTERM) asks the program to end
+  Quit,         // the session or a signal (SIGINT, SIGTERM, SIGHUP) asks the program to end
   Close,        // the window's close button
   FocusGained,
   FocusLost,
@@ -51,9 +51,11 @@ struct InputEvent {
   int32_t wheel;
 };
 
-// Starts the event system (also for a headless run: it turns SIGINT and
-// SIGTERM into Quit). Calls pair with StopEvents. False, with the reason in
-// *error, when it cannot start.
+// Starts the event system (also for a headless run: it turns SIGINT,
+// SIGTERM and SIGHUP into Quit). Calls pair with StopEvents. The signals
+// stay caught after StopEvents, for the rest of the process: one arriving
+// while the program shuts down no longer ends it half way. False, with the
+// reason in *error, when it cannot start.
 PL_API bool StartEvents(std::string* error = nullptr);
 PL_API void StopEvents();
 // The next pending event of interest; false when none is waiting.
