@@ -1,5 +1,5 @@
-// Small routines the menu pages share to write times, dates and race
-// session names into their text entries.
+// Small routines the menu pages share to write times, dates, race
+// session names and lengths into their text entries.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +17,8 @@ void FormatDateText(CKD_ZTextEntry& text, const CDB_Date& date);
 uint16_t GetRaceSessionTextColumn(int32_t session);
 void SetRaceSessionText(CKD_ZTextEntry& text, int32_t session);
 void SetRaceSessionTitleText(CKD_ZTextEntry& text, int32_t session);
+// A length the dictionaries give in kilometres ("2.2 km", "4,8km") written
+// in miles with as many decimals (at least one), the same decimal mark
+// and the "MEASURE_UNITS" mile unit ("1.4 mi"); false, and the entry left
+// as it was, for a text that is not a number of kilometres.
+bool SetLengthInMiles(CKD_ZTextEntry& text, const char16_t* kilometres);

@@ -4,6 +4,7 @@
 #include "gamelib/database/racekinds/CDB_RaceMng.h"
 #include "gamelib/database/master/DBTypes.h"
 #include "gamelib/menus/box/BoxSession.h"
+#include "gamelib/menus/box/BoxEntryFocus.h"
 #include "gamelib/menus/box/BoxTransitions.h"
 #include "gamelib/menus/box/IKD_BoxFlow.h"
 #include "libs/plyxplayer/ZFlashFile.h"
@@ -64,11 +65,13 @@ CKD_ZVBox::CKD_ZVBox(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
 bool CKD_ZVBox::InitWindow(int initParameter) {
   const bool opened = CVOS_ZView::InitWindow(initParameter);
   m_bLeaving = false;
+  m_bEntryFocused = false;
   m_oAdvice.Refresh();
   return opened;
 }
 
 void CKD_ZVBox::Update(float dt) {
+  if (!m_bEntryFocused) m_bEntryFocused = BoxEntryFocus::Restore(m_poNavigation, m_aoButtons, kButtons);
   if (KD_BoxRaceSession() != DB::SESSION_END) {
     RefreshInfo();
   } else {
@@ -106,6 +109,7 @@ int CKD_ZVBox::OnTransition(SKD_ZTransition* transition) {
   const bool inCharge = KD_BoxInCharge(m_poMovie);
   const int answer = CVOS_ZView::OnTransition(transition);
   if (answer == 0 || !inCharge || !transition) return answer;
+  BoxEntryFocus::Note(transition, m_aoPcButtons[kBack].GetPlacedObj(), m_aoButtons, kButtons);
   const char* name = transition->name;
   if (ZEqualNoCase(name, "PCBTN_EXTRA2")) {
     if (IKD_BoxFlow* flow = IKD_BoxFlow::Instance()) flow->SkipSessionTime();

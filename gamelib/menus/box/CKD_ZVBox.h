@@ -6,7 +6,8 @@
 // when a press may pass: once "BTN_race" is accepted the box is being left
 // and every later press is refused; the end of "BTN_go" becomes the game
 // flow's start event. After the weekend's last session the race button
-// asks for "NEXT_WEEKEND" and says what is over.
+// asks for "NEXT_WEEKEND" and says what is over. Back from an entry's pages
+// the box focuses that entry again (BoxEntryFocus.h).
 #pragma once
 
 #include "gamelib/menus/base/CVOS_ZView.h"
@@ -49,5 +50,6 @@ class CKD_ZVBox : public CVOS_ZView {
   CKD_ZOMultiStateTextButton m_aoButtons[kButtons];
   CVOS_ZOText m_aoTexts[kTexts];
   bool m_bLeaving = false;
+  bool m_bEntryFocused = false;  // the entry left from has the focus again
   int m_iFinishedColumn = -1;
 };

@@ -1,5 +1,6 @@
 #include "gamelib/menus/box/CKD_ZVBoxTimeAttack.h"
 
+#include "gamelib/menus/box/BoxEntryFocus.h"
 #include "gamelib/menus/box/BoxTransitions.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZStrings.h"
@@ -22,8 +23,14 @@ CKD_ZVBoxTimeAttack::CKD_ZVBoxTimeAttack(CKD_ZFlashFile* movie) : CVOS_ZView(mov
 bool CKD_ZVBoxTimeAttack::InitWindow(int initParameter) {
   const bool opened = CVOS_ZView::InitWindow(initParameter);
   m_bLeaving = false;
+  m_bEntryFocused = false;
   m_oAdvice.Refresh();
   return opened;
+}
+
+void CKD_ZVBoxTimeAttack::Update(float dt) {
+  if (!m_bEntryFocused) m_bEntryFocused = BoxEntryFocus::Restore(m_poNavigation, m_aoButtons, CKD_ZVBox::kButtons);
+  CVOS_ZView::Update(dt);
 }
 
 bool CKD_ZVBoxTimeAttack::RegisterObj(CKD_ZPlacedObj* object) {
@@ -36,6 +43,7 @@ int CKD_ZVBoxTimeAttack::OnTransition(SKD_ZTransition* transition) {
   const bool inCharge = KD_BoxInCharge(m_poMovie);
   const int answer = CVOS_ZView::OnTransition(transition);
   if (answer == 0 || !inCharge || !transition) return answer;
+  BoxEntryFocus::Note(transition, m_aoPcButtons[kBack].GetPlacedObj(), m_aoButtons, CKD_ZVBox::kButtons);
   if (ZEqualNoCase(transition->name, "Btn_race")) {
     if (m_poNavigation) m_poNavigation->SetLocked(true);
     m_bLeaving = true;

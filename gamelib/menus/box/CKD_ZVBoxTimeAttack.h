@@ -2,7 +2,8 @@
 // the five buttons of the weekend box (its engineer button also spelled
 // "BTN_engeneer"), the unread-advice marker and the movie's own weather
 // text. Leaving works as in the weekend box: after "BTN_race" every press
-// is refused and the end of "BTN_go" starts the run.
+// is refused and the end of "BTN_go" starts the run. Back from an entry's
+// pages the box focuses that entry again (BoxEntryFocus.h).
 #pragma once
 
 #include "gamelib/menus/base/CVOS_ZView.h"
@@ -13,6 +14,7 @@ class CKD_ZVBoxTimeAttack : public CVOS_ZView {
   explicit CKD_ZVBoxTimeAttack(CKD_ZFlashFile* movie);
 
   bool InitWindow(int initParameter) override;
+  void Update(float dt) override;
   bool RegisterObj(CKD_ZPlacedObj* object) override;
   int OnTransition(SKD_ZTransition* transition) override;
   bool OnTransitionEnd(SKD_ZTransition* transition) override;
@@ -26,4 +28,5 @@ class CKD_ZVBoxTimeAttack : public CVOS_ZView {
   // Bound so the movie's weather text stays as the movie has it.
   CVOS_ZOText m_oWeather{"TXT_weather"};
   bool m_bLeaving = false;
+  bool m_bEntryFocused = false;  // the entry left from has the focus again
 };

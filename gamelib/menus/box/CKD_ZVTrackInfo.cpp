@@ -23,7 +23,7 @@ void CKD_ZVTrackInfo::Fill() {
   CDB_GenericRace* race = races ? races->GetCurrentRace() : nullptr;
   const CDB_Track* track = race ? race->CurrentTrack() : (races ? races->m_poTrack : nullptr);
   if (!track) return;
-  KD_ShowDbText(m_aoTexts[kLength], track->m_oTitle, 1);
+  KD_ShowTrackLength(m_aoTexts[kLength], track->m_oTitle);
   m_aoTexts[kLaps].SetNumber(track->m_iLaps, 0, 999);
   const int32_t weather = race ? race->GetWeather(CDB_WeekEndMng::CurrentSession()) : -1;
   // A weather outside the track's table (random, not drawn yet) shows none.

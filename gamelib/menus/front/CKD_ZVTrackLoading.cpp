@@ -82,7 +82,7 @@ CKD_ZVTrackLoading::CKD_ZVTrackLoading(CKD_ZFlashFile* movie) : CKD_ZVLoading(mo
   CDB_Track* track = ComingTrack();
   if (!track) return;
   KD_ShowDbText(m_aoTexts[kNation], track->m_oCountry, 0);
-  KD_ShowDbText(m_aoTexts[kLength], track->m_oTitle, 1);
+  KD_ShowTrackLength(m_aoTexts[kLength], track->m_oTitle);
   KD_ShowDbText(m_aoTexts[kTrackName], track->m_oTitle, 0);
   KD_ShowDbText(m_aoTexts[kWinner1], track->m_oWinner1, 0);
   KD_ShowDbText(m_aoTexts[kWinner2], track->m_oWinner2, 0);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "gamelib/database/master/CDB_TextEntry.h"
+#include "gamelib/menus/base/MenuTextRoutines.h"
+#include "gamelib/menus/front/IKD_FrontServices.h"
 #include "libs/plyxplayer/ZAction.h"
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZDisplayList.h"
@@ -11,6 +13,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/ZTransition.h"
 
 void KD_ShowDbText(CKD_ZTextEntry& entry, const CDB_TextEntry& text, uint16_t column) {
@@ -18,6 +21,12 @@ void KD_ShowDbText(CKD_ZTextEntry& entry, const CDB_TextEntry& text, uint16_t co
   db.key = static_cast<uint32_t>(text.m_iEntry);
   db.column = text.m_uRow;
   entry.SetDbText(db, column);
+}
+
+void KD_ShowTrackLength(CKD_ZTextEntry& entry, const CDB_TextEntry& title) {
+  KD_ShowDbText(entry, title, 1);
+  if (FrontServices().UsesImperialUnits())
+    SetLengthInMiles(entry, CKD_ZTextDictionarySet::CurrentText(static_cast<uint32_t>(title.m_iEntry), 1));
 }
 
 namespace {

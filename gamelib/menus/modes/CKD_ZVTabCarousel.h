@@ -88,6 +88,9 @@ class CKD_ZVTabCarousel : public CKD_ZVTabView {
 
 // A database text shown as a menu text.
 void KD_ShowDbText(CKD_ZTextEntry& entry, const CDB_TextEntry& text, uint16_t column);
+// A track's length (its title's second column, in kilometres) in the
+// player's units: in miles when the front services ask for imperial units.
+void KD_ShowTrackLength(CKD_ZTextEntry& entry, const CDB_TextEntry& title);
 
 class CKD_ZFlashFile;
 

@@ -60,7 +60,7 @@ bool CVOS_ZVTabTrackSel::ItemLabel(void* item, CKD_ZTextEntry& label) {
 
 void CVOS_ZVTabTrackSel::ShowInfo(void* item, int /*index*/) {
   CDB_Track* track = static_cast<CDB_Track*>(item);
-  KD_ShowDbText(m_aoInfo[kLength], track->m_oTitle, 1);
+  KD_ShowTrackLength(m_aoInfo[kLength], track->m_oTitle);
   KD_ShowDbText(m_aoInfo[kNation], track->m_oCountry, 0);
   CDB_RaceMng* races = CDB_RaceMng::Instance();
   CDB_GenericRace* race = races ? races->GetCurrentRace() : nullptr;

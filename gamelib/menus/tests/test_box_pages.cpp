@@ -680,6 +680,75 @@ TEST_F(BoxPages, EscapeOnEveryBoxPagePressesItsBack) {
   advices->Clear();
 }
 
+// Back from an entry's pages (engineer, bike set-up, track, options) every
+// box has that entry focused again; left with the race button or back, the
+// next box starts on its first entry.
+TEST_F(BoxPages, EveryBoxComesBackOnTheEntryLeftFrom) {
+  const struct {
+    const char* movie;
+    int32_t mode, session;
+    std::vector<int> entries;  // the buttons' indices, the race button first
+  } boxes[] = {
+      {"Menu\\box_quick_race.mwf", DB::QUICKRACE, DB::SESSION_NONE,
+       {CKD_ZVBoxQuickRace::kRace, CKD_ZVBoxQuickRace::kEngineer, CKD_ZVBoxQuickRace::kBikeSet,
+        CKD_ZVBoxQuickRace::kOptions}},
+      {"Menu\\box_tattack.mwf", DB::TIMEATTACK, DB::SESSION_NONE,
+       {CKD_ZVBox::kRace, CKD_ZVBox::kEngineer, CKD_ZVBox::kBikeSet, CKD_ZVBox::kTrack, CKD_ZVBox::kOptions}},
+      {"Menu\\box_champ.mwf", DB::WEEKEND, DB::QUALIFYING_1,
+       {CKD_ZVBox::kRace, CKD_ZVBox::kEngineer, CKD_ZVBox::kBikeSet, CKD_ZVBox::kTrack, CKD_ZVBox::kOptions}},
+  };
+  // The look of one entry of whichever box is open.
+  auto look = [&](int entry) -> CKD_ZNavigationObj* {
+    CKD_ZView* view = Player().GetFlashFile(m_id)->GetView();
+    if (auto* qr = dynamic_cast<CKD_ZVBoxQuickRace*>(view))
+      return qr->Button(static_cast<CKD_ZVBoxQuickRace::eButton>(entry)).Current().GetNavigationObj();
+    if (auto* ta = dynamic_cast<CKD_ZVBoxTimeAttack*>(view))
+      return ta->Button(static_cast<CKD_ZVBox::eButton>(entry)).Current().GetNavigationObj();
+    if (auto* we = dynamic_cast<CKD_ZVBox*>(view))
+      return we->Button(static_cast<CKD_ZVBox::eButton>(entry)).Current().GetNavigationObj();
+    return nullptr;
+  };
+  auto focused = [&](int entry) {
+    CKD_ZNavigationObj* l = look(entry);
+    return l && Player().GetFlashFile(m_id)->GetNavigation()->IsFocused(l);
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.movie);
+    SetSession(box.mode, box.session);
+    ASSERT_NE(Open<CVOS_ZView>(box.movie), nullptr);
+    const int race = box.entries.front();
+    EXPECT_TRUE(focused(race)) << "a box starts on its first entry";
+    for (size_t i = 1; i < box.entries.size(); ++i) {
+      const int entry = box.entries[i];
+      SCOPED_TRACE(entry);
+      ASSERT_NE(look(entry), nullptr);
+      Player().GetFlashFile(m_id)->GetNavigation()->SetFocus(look(entry));
+      Press(CKD_ZInputMng::kOk);
+      ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }, 1.0f));
+      ASSERT_NE(Open<CVOS_ZView>(box.movie), nullptr);
+      EXPECT_TRUE(focused(entry));
+      EXPECT_FALSE(focused(race));
+    }
+    Press(CKD_ZInputMng::kCancel);
+    ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }, 1.0f));
+    ASSERT_NE(Open<CVOS_ZView>(box.movie), nullptr);
+    EXPECT_TRUE(focused(race)) << "left with back";
+  }
+  // Left on the race button, the next box starts on its first entry.
+  SetSession(DB::QUICKRACE, DB::SESSION_NONE);
+  ASSERT_NE(Open<CVOS_ZView>("Menu\\box_quick_race.mwf"), nullptr);
+  Player().GetFlashFile(m_id)->GetNavigation()->SetFocus(look(CKD_ZVBoxQuickRace::kOptions));
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }, 1.0f));
+  ASSERT_NE(Open<CVOS_ZView>("Menu\\box_quick_race.mwf"), nullptr);
+  ASSERT_TRUE(focused(CKD_ZVBoxQuickRace::kOptions));
+  Player().GetFlashFile(m_id)->GetNavigation()->SetFocus(look(CKD_ZVBoxQuickRace::kRace));
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }, 1.0f));
+  ASSERT_NE(Open<CVOS_ZView>("Menu\\box_quick_race.mwf"), nullptr);
+  EXPECT_TRUE(focused(CKD_ZVBoxQuickRace::kRace));
+}
+
 TEST_F(BoxPages, AnAdviceIsChosenInTheListReadOnceAndGoneWhenShownOnlyOnce) {
   CDB_RaceAdviceMng* advices = CDB_RaceAdviceMng::GetInstance();
   ASSERT_NE(advices, nullptr);

@@ -1,5 +1,5 @@
-// The menus' shared text routines: times, dates (and their empty forms) and
-// the race sessions' text columns.
+// The menus' shared text routines: times, dates (and their empty forms),
+// the race sessions' text columns and lengths in miles.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "gamelib/database/master/CDB_Date.h"
 #include "gamelib/menus/base/MenuTextRoutines.h"
 #include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/ZTextEntry.h"
 
 namespace {
@@ -62,3 +63,27 @@ TEST(MenuTextRoutines, RaceSessionColumns) {
 }
 
 }  // namespace
+
+// A track's length from the dictionaries, in kilometres, read in miles with
+// the dictionaries' mile unit; what is not a number of kilometres stays.
+TEST(MenuTextRoutines, LengthsInMiles) {
+  std::string mile;
+  for (const char16_t* s = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("MEASURE_UNITS").Get(), 3); s && *s; ++s)
+    mile += static_cast<char>(*s);
+  const struct {
+    const char16_t* kilometres;
+    const char* miles;  // null: not a length in kilometres
+  } kCases[] = {
+      {u"2.2 km", "1.4 "},   {u"1.0 km", "0.6 "},  {u"5,43 km", "3,37 "}, {u"12km", "7.5"},
+      {u" 4.8 KM ", "3.0 "}, {u"km", nullptr},     {u"2.2", nullptr},     {u"2.2 mi", nullptr},
+      {u"2. km", nullptr},   {u"", nullptr},       {u"a 2.2 km", nullptr}, {u"2.2 km long", nullptr},
+  };
+  for (const auto& c : kCases) {
+    CKD_ZTextEntry text;
+    text.SetId("EMPTY_STRING", 3);
+    EXPECT_EQ(SetLengthInMiles(text, c.kilometres), c.miles != nullptr);
+    EXPECT_EQ(MenuTextShows(text), c.miles ? std::string(c.miles) + mile : "EMPTY_STRING[3]");
+  }
+  CKD_ZTextEntry text;
+  EXPECT_FALSE(SetLengthInMiles(text, nullptr));
+}

@@ -1,6 +1,7 @@
 // The track loading page on the game's own page (built into bin/Menu) over
 // the sample database: every speed box is followed by its unit, km/h or
-// mph as the options ask, like the race's speed gauges.
+// mph as the options ask, like the race's speed gauges, and the track's
+// length reads in kilometres or miles.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "gamelib/menus/tests/MenusTestSupport.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZID.h"
+#include "libs/plyxplayer/ZTextDictionarySet.h"
+#include "gamelib/database/roster/CDB_Track.h"
 
 using namespace menutest;
 
@@ -48,6 +51,7 @@ class TrackLoadingUnits : public MenuFixture {
 };
 
 TEST_F(TrackLoadingUnits, EverySpeedShowsItsUnitInThePlayersUnits) {
+  Player().LoadTextDictionary("Menu\\Text\\Common.xml");  // the tracks' names and lengths
   for (bool imperial : {false, true}) {
     SCOPED_TRACE(imperial ? "imperial" : "metric");
     m_services.imperial = imperial;
@@ -59,6 +63,21 @@ TEST_F(TrackLoadingUnits, EverySpeedShowsItsUnitInThePlayersUnits) {
     ASSERT_NE(page, nullptr);
     ASSERT_GE(page->GetSpeedBoxCount(), 2);
     ASSERT_EQ(page->GetUnitBoxCount(), page->GetSpeedBoxCount());
+    // The track's length too: the dictionaries' kilometres, or miles.
+    CDB_Track* track = CKD_ZVTrackLoading::ComingTrack();
+    ASSERT_NE(track, nullptr);
+    const std::u16string km =
+        CKD_ZTextDictionarySet::CurrentText(static_cast<uint32_t>(track->m_oTitle.m_iEntry), 1);
+    ASSERT_NE(km.find(u" km"), std::u16string::npos);
+    const CVOS_ZOText& length = page->Text(CKD_ZVTrackLoading::kLength);
+    const std::u16string shown = length.GetString(CKD_ZTextDictionarySet::Current());
+    if (imperial) {
+      const std::u16string mile = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("MEASURE_UNITS").Get(), 3);
+      EXPECT_EQ(shown.size() - mile.size(), shown.rfind(mile)) << "ends in miles";
+      EXPECT_EQ(shown.find(u"km"), std::u16string::npos);
+    } else {
+      EXPECT_EQ(shown, km);
+    }
     for (int i = 0; i < page->GetUnitBoxCount(); ++i) {
       const CVOS_ZOText& unit = page->UnitBox(i);
       EXPECT_FALSE(unit.IsLiteral()) << i;

@@ -637,10 +637,15 @@ void CQRB09App::Frame(float frameTime) {
     frameTime = 0.0f;
   }
   m_fLastFrameTime = frameTime;
+  // The race steps first: the HUD's pages then read the race after the
+  // step whose bikes, cockpit and dashboard this frame draws. From one
+  // frame to the next the order stays window, menus, flow, race: what a
+  // page or the flow asks of the race reaches its next step.
+  m_poController->RaceFrame(0.0f, frameTime);
   m_oBackground.Update(frameTime);
-  // Window events first: the bridge is made on the first frame and moves
-  // one event per synchronisation point. On one thread no synchronisation
-  // point moves it: the window then keeps its own close.
+  // Window events before the menus: the bridge is made on the first frame
+  // and moves one event per synchronisation point. On one thread no
+  // synchronisation point moves it: the window then keeps its own close.
   if (!m_poBridge.load() && m_poEngine && m_poEngine->GetMultiThreadStatus() != eEngineMultiThread_Off) {
     ORV::CThreadManager& manager = m_poEngine->GetThreadManager();
     if (CKD_WindowAppBridge* bridge = Shell::CreateThreadSync<CKD_WindowAppBridge>(manager)) {
@@ -679,7 +684,6 @@ void CQRB09App::Frame(float frameTime) {
     }
   }
   NoteState();
-  m_poController->RaceFrame(0.0f, frameTime);
   CKD_RaceSceneAdapter::Instance()->FrameUpdate(frameTime);
   NoteRaceState();
   m_oCursor.SetMenusWantPointer(MenusWantPointer());

@@ -34,6 +34,7 @@
 #include "libs/plyxplayer/ZBinParser.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZPlayer.h"
+#include "libs/plyxplayer/ZView.h"
 #include "orv/Memory.h"
 #include "pl/exit_code.h"
 
@@ -419,6 +420,54 @@ TEST_F(GameApp, AStalledFrameReachesTheMenusAsOneShortStep) {
   }
   player->UnlockFile(id);
   app.Release();
+}
+
+// The pages read the race after the frame's race step, the step whose
+// bikes and dashboard the frame draws: a page's update in a frame sees
+// that frame's step already taken (the HUD showed the bike one step older
+// than the dashboard).
+TEST_F(GameApp, ThePagesReadTheRaceAfterTheFramesRaceStep) {
+  CMwfTimelineWriter timeline;
+  for (int i = 0; i < 400; ++i) timeline.ShowFrame();
+  WriteBytes("Menu/race_probe.mwf", CMwfWriter::Movie(SMwfHeader(), timeline));
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  CKD_ZPlayer* player = app.GetMenuPlayer();
+  ASSERT_NE(player, nullptr);
+  // A page whose every update notes the race steps taken so far.
+  static shelltest::CallLog* s_log = nullptr;
+  static std::vector<int> s_seen;
+  struct SProbe : CKD_ZView {
+    using CKD_ZView::CKD_ZView;
+    void Release() override { delete this; }
+    void Update(float dt) override {
+      s_seen.push_back(s_log->Count("Race.RaceFrame"));
+      CKD_ZView::Update(dt);
+    }
+  };
+  s_log = &fakes.log;
+  s_seen.clear();
+  const int id = player->Load(
+      "Menu\\race_probe.mwf", 0, [](CKD_ZFlashFile* movie, const char*) -> CKD_ZView* { return new SProbe(movie); },
+      1, 0);
+  ASSERT_NE(id, 0);
+  player->LockFile(id);
+  app.Frame(0.0f);
+  // A race runs: the flow steps it every frame.
+  int raceObject = 0;
+  fakes.race.race = reinterpret_cast<IObject*>(&raceObject);
+  app.GetController()->m_iRaceFrameMode = 2;
+  for (int frame = 0; frame < 3; ++frame) {
+    s_seen.clear();
+    app.Frame(1.0f / 30.0f);
+    const int steps = fakes.log.Count("Race.RaceFrame");
+    ASSERT_FALSE(s_seen.empty()) << frame;
+    EXPECT_EQ(s_seen.back(), steps) << frame;
+  }
+  fakes.race.race = nullptr;
+  player->UnlockFile(id);
+  app.Release();
+  s_log = nullptr;
 }
 
 // Two states that post on entry form a cycle: the frame stops after its

@@ -4,9 +4,9 @@
 // the game's languages, the pages hold no text the player never draws nor
 // a bottom bar whose buttons cover each other, they caption the values
 // they show (each caption clear of its value) and the columns of their
-// tables, the grid's line-up keeps clear of the race page's boxes, every
-// challenge's help fits the fields that show it, the online pages show
-// whole on wide and 4:3 displays, and
+// tables, their times read as one number, the grid's line-up keeps clear
+// of the race page's boxes, every challenge's help fits the fields that
+// show it, the online pages show whole on wide and 4:3 displays, and
 // the menu action map drives the menu input from the keyboard through the
 // engine's real input manager, with the window's events, the frame's
 // snapshot and the update side's passes on a scripted timeline.
@@ -458,6 +458,154 @@ TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
   }
 }
 
+// The ink a field shows, laid out in the game's fonts with a text of its
+// own: {left, right, top, bottom} in its parent's units; empty (left >
+// right) when it draws no glyph.
+struct SInk {
+  float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+  bool Empty() const { return x0 > x1; }
+};
+SInk InkOf(CKD_ZPlacedObj* field, const char16_t* text) {
+  SInk ink;
+  auto* edit = dynamic_cast<CKD_ZEditText*>(field->GetCharacter());
+  if (!edit) return ink;
+  CKD_ZTextEntry entry;
+  entry.SetString(text, true);
+  field->BindTextEntry(&entry);
+  edit->UpdateText(field);
+  if (auto* laidOut = dynamic_cast<CKD_ZGfxLaidOutText*>(field->GetGfxText())) {
+    const ORV::GVector3 at = field->GetMatrix().GetTranslation();
+    for (int g = 0; g < laidOut->GetGlyphCount(); ++g)
+      for (const ORV::GVector2& corner : laidOut->GetGlyphs()[g].placed) {
+        ink.x0 = std::min(ink.x0, at.x + corner.x), ink.x1 = std::max(ink.x1, at.x + corner.x);
+        ink.y0 = std::min(ink.y0, at.y + corner.y), ink.y1 = std::max(ink.y1, at.y + corner.y);
+      }
+  }
+  field->BindTextEntry(nullptr);
+  return ink;
+}
+
+// Every time a page shows (the race pages, results, best laps, rankings,
+// the online tables' "TXT_seconds" and "TXT_milliseconds" clips too) reads
+// as one number, "01'43.10": laid out in the game's fonts, each part
+// (minutes, minute mark, seconds, point, hundredths) starts after the one
+// before it ends, a letter's gap after it, never under it (the point's
+// narrow field put it under the seconds: "4310").
+void CollectTimeClips(CKD_ZPlacedObj* o, std::vector<CKD_ZPlacedObj*>* clips) {
+  for (; o; o = o->GetNextSibling()) {
+    bool seconds = false, hundredths = false;
+    for (CKD_ZPlacedObj* c = o->GetFirstChild(); c; c = c->GetNextSibling()) {
+      seconds |= ZEqualNoCase(c->GetName(), "TXT_second") || ZEqualNoCase(c->GetName(), "TXT_seconds");
+      hundredths |= ZEqualNoCase(c->GetName(), "TXT_millisecond") || ZEqualNoCase(c->GetName(), "TXT_milliseconds");
+    }
+    if (seconds && hundredths) clips->push_back(o);
+    CollectTimeClips(o->GetFirstChild(), clips);
+  }
+}
+
+TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  const uint32_t point = CKD_ZID("TIME_POINT").Get();
+  int pages = 0;
+  for (const auto& file : std::filesystem::directory_iterator(std::string(PLYX_DATA_BUILT) + "Menu")) {
+    if (file.path().extension() != ".mwf") continue;
+    // Only the pages that name a hundredths part are opened and laid out.
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find("TXT_millisecond") == std::string::npos) continue;
+    const std::string name = file.path().stem().string();
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page)) << name;
+    std::vector<CKD_ZPlacedObj*> clips;
+    CollectTimeClips(page.movie->GetDisplayList()->GetUpdateRoot(), &clips);
+    if (!clips.empty()) ++pages;
+    for (CKD_ZPlacedObj* clip : clips) {
+      SCOPED_TRACE(name + " " + (clip->GetName() ? clip->GetName() : "(unnamed clip)"));
+      CKD_ZPlacedObj *minutes = nullptr, *mark = nullptr, *seconds = nullptr, *dot = nullptr, *hundredths = nullptr;
+      for (CKD_ZPlacedObj* c = clip->GetFirstChild(); c; c = c->GetNextSibling()) {
+        auto* edit = dynamic_cast<CKD_ZEditText*>(c->GetCharacter());
+        if (!edit) continue;
+        if (ZEqualNoCase(c->GetName(), "TXT_minutes")) minutes = c;
+        if (ZEqualNoCase(c->GetName(), "TXT_minbar")) mark = c;
+        if (ZEqualNoCase(c->GetName(), "TXT_second") || ZEqualNoCase(c->GetName(), "TXT_seconds")) seconds = c;
+        if (ZEqualNoCase(c->GetName(), "TXT_millisecond") || ZEqualNoCase(c->GetName(), "TXT_milliseconds"))
+          hundredths = c;
+        if (edit->GetDefaultEntry().GetKey() == point) dot = c;
+      }
+      ASSERT_NE(nullptr, dot) << "no point between the seconds and the hundredths";
+      struct SPart {
+        const char* what;
+        CKD_ZPlacedObj* field;
+        const char16_t* text;
+      };
+      std::vector<SPart> parts;
+      if (minutes && mark) parts.insert(parts.end(), {{"minutes", minutes, u"01"}, {"minute mark", mark, u"'"}});
+      parts.insert(parts.end(), {{"seconds", seconds, u"43"}, {"point", dot, u"."}, {"hundredths", hundredths, u"10"}});
+      std::vector<SInk> inks;
+      for (const SPart& part : parts) {
+        inks.push_back(InkOf(part.field, part.text));
+        ASSERT_FALSE(inks.back().Empty()) << part.what << " draws nothing";
+      }
+      // The glyphs' cells as one text would set them: none under the one
+      // before it, none further from it than a third of a digit's height.
+      const float letter = inks[parts.size() - 1].y1 - inks[parts.size() - 1].y0;
+      auto expectOneNumber = [&](const std::vector<SPart>& shown, const std::vector<SInk>& ink) {
+        for (size_t i = 1; i < shown.size(); ++i) {
+          const float gap = ink[i].x0 - ink[i - 1].x1;
+          EXPECT_GE(gap, 0.0f) << shown[i].what << " runs into the " << shown[i - 1].what;
+          EXPECT_LE(gap, letter / 3.0f) << shown[i].what << " stands apart from the " << shown[i - 1].what;
+        }
+      };
+      expectOneNumber(parts, inks);
+      // A gap under a minute shows its sign in the minute mark's place
+      // ("+03.25").
+      if (mark) {
+        const std::vector<SPart> gap = {{"sign", mark, u"+"}, {"seconds", seconds, u"03"}};
+        expectOneNumber(gap, {InkOf(mark, u"+"), InkOf(seconds, u"03")});
+      }
+    }
+  }
+  EXPECT_GE(pages, 24) << "pages with times measured";
+}
+
+// The exit pages' page count, "Page 1 of 3", reads as one phrase: each
+// word a space after the one before it (a player saw "Page   1  of   3").
+// The tables hold at most 27 riders, ten a page: one digit.
+TEST_F(MenuData, ThePageCountReadsAsOnePhrase) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  const uint32_t pageKey = CKD_ZID("EXIT_PAGE").Get(), ofKey = CKD_ZID("EXIT_PAGE_OF").Get();
+  for (const char* name : {"loading_exit_qrace", "loading_exit_racewend", "loading_exit_tattack"}) {
+    SCOPED_TRACE(name);
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page));
+    CKD_ZPlacedObj *word = nullptr, *of = nullptr;
+    for (const SPageField& f : TopLevelFields(*page.movie)) {
+      if (f.key == pageKey) word = f.placed;
+      if (f.key == ofKey) of = f.placed;
+    }
+    CKD_ZPlacedObj* current = page.movie->GetDisplayList()->FindByName("TXT_page");
+    CKD_ZPlacedObj* total = page.movie->GetDisplayList()->FindByName("TXT_page_of");
+    ASSERT_TRUE(word && of && current && total);
+    for (const auto& [n, count] : {std::make_pair(u"1", u"3"), std::make_pair(u"3", u"3")}) {
+      const SInk inks[] = {InkOf(word, CKD_ZTextDictionarySet::CurrentText(pageKey, 0)), InkOf(current, n),
+                           InkOf(of, CKD_ZTextDictionarySet::CurrentText(ofKey, 0)), InkOf(total, count)};
+      const float letter = inks[1].y1 - inks[1].y0;
+      for (int i = 1; i < 4; ++i) {
+        ASSERT_FALSE(inks[i].Empty()) << i;
+        const float gap = inks[i].x0 - inks[i - 1].x1;
+        EXPECT_GE(gap, letter / 8.0f) << "word " << i << " runs into the one before it";
+        EXPECT_LE(gap, letter / 2.0f) << "word " << i << " stands apart from the one before it";
+      }
+    }
+  }
+}
+
 // What each online page shows on a wide display (the menu screen 1280
 // units wide) and on a 4:3 one (960: the stage's middle, x 160..1120): the
 // page sits centred, and every text it draws (its glyphs, in the game's
@@ -794,6 +942,40 @@ TEST_F(MenuPages, TheResultsTablesCaptionTheirColumns) {
 // counter, in the wide place of each and in its 4:3 place (a 16:10 window
 // showed the last row on the rev counter, the first two on the position
 // box).
+// How far a 4:3 display moves an object: the shift of the layout group
+// ("LAYOUT_L_169" to its "LAYOUT_L_43", the same for "C" and "R") it lies
+// in, none outside a group.
+float Shift43(CKD_ZFlashFile& movie, CKD_ZPlacedObj* o) {
+  for (; o; o = o->GetParent())
+    for (const char* side : {"L", "C", "R"}) {
+      if (!ZEqualNoCase(o->GetName(), (std::string("LAYOUT_") + side + "_169").c_str())) continue;
+      CKD_ZPlacedObj* narrow = movie.GetDisplayList()->FindByName((std::string("LAYOUT_") + side + "_43").c_str());
+      return narrow ? narrow->GetMatrix().GetTranslation().x - o->GetMatrix().GetTranslation().x : 0.0f;
+    }
+  return 0.0f;
+}
+
+// The race HUDs' corner boxes (position, lap and times; the track map) lie
+// in the middle 960 units a 4:3 display shows, once their layout groups
+// moved them (at 800 x 600 the quick race's showed only its lap count).
+TEST_F(MenuPages, TheRaceHudsCornersShowAt43) {
+  for (const char* name : {"SC_OverPrint_qr", "sc_overprint_tattack", "SC_OverPrint_free", "SC_OverPrint_qual",
+                           "SC_OverPrint_spole", "ol_sc_overprint_qual"}) {
+    SCOPED_TRACE(name);
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page));
+    for (const char* corner : {"IMG_box_topleft", "MOV_map"}) {
+      CKD_ZPlacedObj* o = page.movie->GetDisplayList()->FindByName(corner);
+      ASSERT_NE(nullptr, o) << corner;
+      const SCover cover = Covered(o);
+      ASSERT_FALSE(cover.Empty()) << corner;
+      const float shift = Shift43(*page.movie, o);
+      EXPECT_GE(cover.x0 + shift, 160.0f) << corner;
+      EXPECT_LE(cover.x1 + shift, 1120.0f) << corner;
+    }
+  }
+}
+
 TEST_F(MenuPages, TheGridLineUpKeepsClearOfTheRaceBoxes) {
   SBuiltPage grid, race, gauge;
   ASSERT_TRUE(OpenBuiltPage(Player(), "Starting_Grid", &grid));
@@ -808,7 +990,7 @@ TEST_F(MenuPages, TheGridLineUpKeepsClearOfTheRaceBoxes) {
   for (const char* name : {"IMG_box_topleft", "MOV_map"}) {
     CKD_ZPlacedObj* o = race.movie->GetDisplayList()->FindByName(name);
     ASSERT_NE(nullptr, o) << name;
-    boxes.push_back({name, {}, 0.0f});
+    boxes.push_back({name, {}, Shift43(*race.movie, o)});
     CoveredShapes(o, &boxes.back().shapes);
   }
   CKD_ZPlacedObj* wide = gauge.movie->GetDisplayList()->FindByName("LAYOUT_R_169");
