@@ -1526,6 +1526,8 @@ TEST_F(QuickRace, ThePitBoxTrackMenuLeadsToTheTrackSheetOfTheRace) {
   auto* sheet = dynamic_cast<CKD_ZVTrackInfo*>(Player().GetFlashFile(id)->GetView());
   ASSERT_NE(nullptr, sheet);
   Frame();
+  ASSERT_NE(nullptr, sheet->Title().GetPlacedObj());
+  EXPECT_EQ(CKD_ZID("TRACK_INFO_TITLE").Get(), sheet->Title().GetKey()) << "the sheet's title bar is empty";
   EXPECT_EQ(Key(track->m_oTitle), sheet->Text(CKD_ZVTrackInfo::kLength).GetKey());
   EXPECT_EQ(1, sheet->Text(CKD_ZVTrackInfo::kLength).GetColumn());
   const std::string laps = std::to_string(track->m_iLaps);
