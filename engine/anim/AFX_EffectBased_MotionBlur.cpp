@@ -19,7 +19,9 @@ const char* const kMotionParamNames[] = {
     "FogDensityAtViewHeight", "HeightFalloff", "NoFogThreshold", "FogColour", "FogStrength", "FogFarTL", "FogFarTR",
     "FogFarBL", "FogFarBR",
     // The added glow's.
-    "BloomLinearTexture", "BloomStrength"};
+    "BloomLinearTexture", "BloomStrength",
+    // The quads' device depth when not below 0: the far plane's for the background's.
+    "QuadDepth"};
 
 }  // namespace
 
@@ -128,19 +130,48 @@ void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, u
       depth->GetHeight(0) != target->GetHeight(0))
     depth = nullptr;
   CRenderDeviceTargetContext targets;
+  const bool background = depth && m_bPlainBackground && m_ahParams[kQuadDepth] && depth->GetStencilBufferBits() >= 8;
+  auto state = [&states](eRenderStatePixelTest s, uint32_t v) {
+    states.SetRenderState(s, reinterpret_cast<void*>(uintptr_t{v}), 0);
+  };
   if (depth) {
     targets.OpenContext(device);
     ITexture* list[1] = {target};
     targets.SetRenderTarget(list, 1, depth, 0);
-    states.SetRenderState(RS_ZENABLE, reinterpret_cast<void*>(uintptr_t{1}), 0);
-    states.SetRenderState(RS_ZFUNC, reinterpret_cast<void*>(uintptr_t{CMP_LESS}), 0);
+    state(RS_ZENABLE, 1);
   }
+  if (background) {
+    // The background's pixels take the sharp twin and a mark. The blurring
+    // quad only tests the mark: a software rasteriser passes over what
+    // fails an early test unless the test also writes.
+    device->ClearRenderTarget(0x4u, GColor(0u), 1.0f, 0);  // the stencil alone
+    state(RS_ZFUNC, CMP_LESSEQUAL);
+    state(RS_STENCILENABLE, 1);
+    state(RS_STENCILFUNC, CMP_ALWAYS);
+    state(RS_STENCILREF, kBackgroundStencil);
+    state(RS_STENCILMASK, kBackgroundStencil);
+    state(RS_STENCILWRITEMASK, kBackgroundStencil);
+    state(RS_STENCILFAIL, STENCILOP_KEEP);
+    state(RS_STENCILZFAIL, STENCILOP_KEEP);
+    state(RS_STENCILPASS, STENCILOP_REPLACE);
+    fx.SetFloatParam(m_ahParams[kQuadDepth], 1.0f);
+    if (BeginTechnique(m_ahSharpTechniques[kind])) {
+      DrawPass(device, m_ahSharpPasses[kind]);
+      EndEffect();
+    }
+    fx.SetFloatParam(m_ahParams[kQuadDepth], -1.0f);
+    state(RS_STENCILFUNC, CMP_NOTEQUAL);
+    state(RS_STENCILPASS, STENCILOP_KEEP);
+    state(RS_STENCILWRITEMASK, 0);
+  }
+  if (depth) state(RS_ZFUNC, CMP_LESS);
   if (BeginTechnique(techniques[kind])) {
     DrawPass(device, passes[kind]);
     EndEffect();
   }
   if (depth) {
-    states.SetRenderState(RS_ZFUNC, reinterpret_cast<void*>(uintptr_t{CMP_GREATEREQUAL}), 0);
+    if (background) state(RS_STENCILENABLE, 0);
+    state(RS_ZFUNC, CMP_GREATEREQUAL);
     if (BeginTechnique(m_ahSharpTechniques[kind])) {
       DrawPass(device, m_ahSharpPasses[kind]);
       EndEffect();

@@ -63,6 +63,15 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   // the blur would leave the pixel as it is - the same picture for less
   // work per pixel.
   void SetDepthBuffer(IDepthStencil* depth);
+  // Whether the pixels the scene left at the far plane (nothing drawn
+  // there) all hold the one background colour this frame. With the depth
+  // buffer's split they are then drawn by a third quad as the near ones
+  // are: the blur of one colour is that colour, and each pixel's fog and
+  // glow are its own. The quad marks them in the depth buffer's stencil
+  // (cleared first), and the blurring quad, testing the mark without
+  // writing it, passes them over.
+  void SetPlainBackground(bool plain) { m_bPlainBackground = plain; }
+  static constexpr uint32_t kBackgroundStencil = 0x80;
   const GMatrix& GetCurrentViewToPrevViewProjection() const { return m_mCurrentToPrevious; }
   const GVector3& GetSmoothedTranslation() const { return m_vSmoothedTranslation; }
   const GVector3& GetFarCorner(unsigned i) const { return m_avFarCorners[i & 3]; }
@@ -71,7 +80,7 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   // The fog's nine stand together, in the order the fog's SetFoldedParams takes.
   enum { kColor, kDepth, kCurrentToPrevious, kBlurStep, kBlurStrength, kProjection, kFarTL, kFarTR, kFarBL, kFarBR,
          kFogDensityAtViewHeight, kFogHeightFalloff, kFogNoFogThreshold, kFogColour, kFogStrength, kFogFarTL,
-         kFogFarTR, kFogFarBL, kFogFarBR, kGlow, kGlowStrength, kParamCount };
+         kFogFarTR, kFogFarBL, kFogFarBR, kGlow, kGlowStrength, kQuadDepth, kParamCount };
 
   uint32_t m_uResetCountdown = 1;
   GMatrix m_mPreviousView{IdentityFlag};
@@ -97,6 +106,7 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   pl::gfx::FxHandle m_ahSharpTechniques[4] = {};
   pl::gfx::FxHandle m_ahSharpPasses[4] = {};
   IDepthStencil* m_pDepthBuffer = nullptr;
+  bool m_bPlainBackground = false;
   const AFX_EffectBased_Fog* m_pFog = nullptr;
   ITexture* m_pGlow = nullptr;
   float m_fGlowStrength = 0.0f;

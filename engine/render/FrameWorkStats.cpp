@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace ORV {
 
@@ -16,6 +17,12 @@ void Add(pl::gfx::WorkCounters& to, const pl::gfx::WorkCounters& now, const pl::
   to.wideQuadPixels += now.wideQuadPixels - since.wideQuadPixels;
   to.fragments += now.fragments - since.fragments;
   to.stateChanges += now.stateChanges - since.stateChanges;
+}
+
+uint64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
 }  // namespace
@@ -48,8 +55,15 @@ size_t CFrameWorkStats::SectionIndex(const char* name) {
 void CFrameWorkStats::Attribute(pl::gfx::IDevice* device) {
   pl::gfx::WorkCounters now;
   pl::gfx::GetWorkCounters(device, &now);
-  Add(m_aSections[m_aOpen.empty() ? 0 : m_aOpen.back()].work, now, m_oMark);
+  SSection& section = m_aSections[m_aOpen.empty() ? 0 : m_aOpen.back()];
+  Add(section.work, now, m_oMark);
   m_oMark = now;
+  if (m_bSampling) {
+    // The read above waited for the section's queued work.
+    const uint64_t cpu = ThreadCpuNs();
+    section.sampledCpuNs += cpu - m_uCpuMark;
+    m_uCpuMark = cpu;
+  }
 }
 
 void CFrameWorkStats::BeginFrame(pl::gfx::IDevice* device) {
@@ -62,6 +76,7 @@ void CFrameWorkStats::BeginFrame(pl::gfx::IDevice* device) {
   m_bFragmentsCounted = m_bFragmentsCounted || m_bSampling;
   pl::gfx::GetWorkCounters(device, &m_oFrameStart);
   m_oMark = m_oFrameStart;
+  m_uCpuStart = m_uCpuMark = m_bSampling ? ThreadCpuNs() : 0;
 }
 
 void CFrameWorkStats::EnterSection(pl::gfx::IDevice* device, const char* name) {
@@ -94,6 +109,7 @@ void CFrameWorkStats::EndFrame(pl::gfx::IDevice* device) {
   if (m_bSampling) {
     pl::gfx::SetFragmentCounting(device, false);
     ++m_uSampledFrames;
+    m_uTotalCpuNs += m_uCpuMark - m_uCpuStart;
   }
   ++m_uFrames;
   m_bInFrame = false;
@@ -108,6 +124,7 @@ CFrameWorkStats::SSnapshot CFrameWorkStats::Snapshot() const {
   s.sampledFrames = m_uSampledFrames;
   s.fragmentsCounted = m_bFragmentsCounted;
   s.total = m_oTotal;
+  s.sampledCpuNs = m_uTotalCpuNs;
   for (size_t i = 1; i < m_aSections.size(); ++i) s.sections.push_back(m_aSections[i]);
   s.sections.push_back(m_aSections[0]);
   return s;
@@ -118,13 +135,15 @@ std::vector<std::string> CFrameWorkStats::PerFrameLines(const SSnapshot& from, c
   const double frames = static_cast<double>(to.frames - from.frames);
   const double sampled = static_cast<double>(to.sampledFrames - from.sampledFrames);
   if (frames <= 0) return lines;
-  auto line = [&](const std::string& name, const pl::gfx::WorkCounters& now, const pl::gfx::WorkCounters& then) {
+  auto line = [&](const std::string& name, const pl::gfx::WorkCounters& now, const pl::gfx::WorkCounters& then,
+                  uint64_t cpuNs) {
     pl::gfx::WorkCounters d;
     Add(d, now, then);
-    char text[320];
-    char fragments[40] = "-";
+    char text[360];
+    char fragments[64] = "-";
     if (to.fragmentsCounted && sampled > 0)
-      std::snprintf(fragments, sizeof fragments, "%.0f", static_cast<double>(d.fragments) / sampled);
+      std::snprintf(fragments, sizeof fragments, "%.0f, drawing thread %.2f ms",
+                    static_cast<double>(d.fragments) / sampled, static_cast<double>(cpuNs) / 1e6 / sampled);
     std::snprintf(text, sizeof text,
                   "%s: draws %.1f, state changes %.1f, primitives %.0f, target switches %.1f, clears %.1f, "
                   "viewport-wide quads %.2f, their pixels %.0f, fragments %s",
@@ -135,15 +154,19 @@ std::vector<std::string> CFrameWorkStats::PerFrameLines(const SSnapshot& from, c
                   fragments);
     lines.push_back(text);
   };
-  line("frame", to.total, from.total);
+  line("frame", to.total, from.total, to.sampledCpuNs - from.sampledCpuNs);
   for (const SSection& section : to.sections) {
     pl::gfx::WorkCounters then;
+    uint64_t cpuThen = 0;
     for (const SSection& old : from.sections)
-      if (old.name == section.name) then = old.work;
+      if (old.name == section.name) {
+        then = old.work;
+        cpuThen = old.sampledCpuNs;
+      }
     if (section.work.draws == then.draws && section.work.clears == then.clears &&
         section.work.targetSwitches == then.targetSwitches)
       continue;  // nothing drawn in it between the two
-    line(section.name, section.work, then);
+    line(section.name, section.work, then, section.sampledCpuNs - cpuThen);
   }
   return lines;
 }

@@ -28,12 +28,17 @@ class ORV_API CFrameWorkStats {
   struct SSection {
     std::string name;
     pl::gfx::WorkCounters work;  // fragments from sampled frames only
+    // The drawing thread's CPU time on the sampled frames, whose counter
+    // reads wait for the queued work: with the software rasteriser working
+    // in that thread (LP_NUM_THREADS=0) it holds the section's whole cost.
+    uint64_t sampledCpuNs = 0;
   };
   struct SSnapshot {
     uint64_t frames = 0;
     uint64_t sampledFrames = 0;  // frames whose fragments were counted
     bool fragmentsCounted = false;
     pl::gfx::WorkCounters total;
+    uint64_t sampledCpuNs = 0;       // the drawing thread's, over the sampled frames
     std::vector<SSection> sections;  // in the order they first ran, "other" last
   };
 
@@ -55,7 +60,9 @@ class ORV_API CFrameWorkStats {
   // The totals since enabled; any thread.
   SSnapshot Snapshot() const;
   // The per-frame figures between two snapshots as text lines ("frame:
-  // draws 123 ..."), one for the frame and one per section.
+  // draws 123 ..."), one for the frame and one per section; where fragments
+  // were counted, each line ends with the drawing thread's CPU
+  // milliseconds per sampled frame.
   static std::vector<std::string> PerFrameLines(const SSnapshot& from, const SSnapshot& to);
 
  private:
@@ -74,7 +81,10 @@ class ORV_API CFrameWorkStats {
   uint64_t m_uSampledFrames = 0;
   pl::gfx::WorkCounters m_oFrameStart;
   pl::gfx::WorkCounters m_oMark;
+  uint64_t m_uCpuMark = 0;   // the drawing thread's CPU clock at the mark, on sampled frames
+  uint64_t m_uCpuStart = 0;
   pl::gfx::WorkCounters m_oTotal;
+  uint64_t m_uTotalCpuNs = 0;
   std::vector<size_t> m_aOpen;       // the open sections, innermost last
   std::vector<SSection> m_aSections;  // [0] is "other"
 };

@@ -33,15 +33,20 @@ int32_t MotionBlurRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera
           ? m_pFoldedBloom->PrepareFolded(device, camera, GetTargets().inputColour, GetTargets().inputDepth, fog,
                                           nullptr, strength)
           : nullptr;
+  // Nothing drawn over the background since the last frame's blur: the
+  // far plane's pixels hold its one colour.
+  const bool plain = GetWorld() && !GetWorld()->TakeBackgroundCovered();
   if (m_pEffect) {
     m_pEffect->SetFog(fog);
     m_pEffect->SetGlow(glow, strength);
+    m_pEffect->SetPlainBackground(plain);
   }
   RenderEffect(device, camera);
   if (m_pEffect) {
     m_pEffect->SetFog(nullptr);
     m_pEffect->SetGlow(nullptr, 0.0f);
     m_pEffect->SetDepthBuffer(nullptr);
+    m_pEffect->SetPlainBackground(false);
   }
   return 1;
 }

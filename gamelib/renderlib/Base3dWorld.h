@@ -170,6 +170,16 @@ class Base3dWorld : public ORV::CWorld {
   ORV::CEngine* GetEngine() const { return m_pEngine; }
   ORV::CThreadManager* GetThreadManager() const { return m_pThreadManager; }
   RenderTargetInterface* GetRenderTargets() const { return m_pTargets; }
+  // Render side: a section drew over the background (the sky, particles)
+  // without writing the scene's depth, so the pixels left at the far plane
+  // no longer all hold the background colour. The motion blur takes the
+  // note once a frame, after the sections that draw before it.
+  void NoteBackgroundCovered() { m_bBackgroundCovered = true; }
+  bool TakeBackgroundCovered() {
+    const bool covered = m_bBackgroundCovered;
+    m_bBackgroundCovered = false;
+    return covered;
+  }
   ORV::CCamera* GetWorldCamera() const { return m_pWorldCamera; }
   ORV::CMaterial* GetLowResMaterial() const { return m_pLowResMaterial; }
   CTaskScheduler& GetScheduler() { return m_oScheduler; }
@@ -271,6 +281,7 @@ class Base3dWorld : public ORV::CWorld {
   CWorldRenderSection* m_pFlareSection = nullptr;
   ORV::CMaterial* m_pLowResMaterial = nullptr;
   bool m_bSchedulerEnabled = false;
+  bool m_bBackgroundCovered = false;
   std::atomic<bool> m_bClearPending{false};
   CTaskScheduler m_oScheduler;
   SceneEnvSettings m_oEnvironment;

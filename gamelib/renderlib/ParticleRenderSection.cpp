@@ -127,6 +127,7 @@ void ParticleRenderSection::DrawSystems(ORV::CRenderDeviceStateContext& states, 
     const bool draw =
         ParticleSystemLive(*e.system) && (lowResolution ? e.fullResolution == 0 : (!m_pLowRes || e.fullResolution == 1));
     if (!draw) continue;
+    if (GetWorld()) GetWorld()->NoteBackgroundCovered();
     DrawParticleSystemTree(e.system, states, camera);
     ParticleResetBlend(states);
   }

@@ -20,6 +20,7 @@ int32_t SkyboxRenderSection::Render(ORV::CRenderDevice* device, ORV::CCamera* ca
                                     float, float) {
   if (!IsRenderEnabled() || HaveObjectsChanged() || GetObjects().GetSize() == 0 || !device || !camera) return 1;
   ORV::CObject3d* sky = GetObjects().GetAt(0);
+  if (GetWorld()) GetWorld()->NoteBackgroundCovered();
   if (pl::gfx::IDevice* native = device->GetNativeDevice()) {
     native->SetSamplerState(0, pl::gfx::SamplerState::AddressU, static_cast<uint32_t>(pl::gfx::TextureAddress::Wrap));
     native->SetSamplerState(0, pl::gfx::SamplerState::AddressV, static_cast<uint32_t>(pl::gfx::TextureAddress::Wrap));

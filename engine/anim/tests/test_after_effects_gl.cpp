@@ -582,7 +582,10 @@ TEST_F(AfterFxGLTest, MotionBlurAddingTheGlowMatchesBlurThenBloom) {
 // both, on bands of rows just either side of 15 m, far and at the far
 // plane. A depth buffer saying all is near leaves the whole picture
 // unblurred (the buffer is what splits the pass); one of another size than
-// the target is passed over.
+// the target is passed over. Told the background is plain, the far plane's
+// pixels are drawn as the near ones are: the same picture where they hold
+// one colour, and (the proof that the blurring quad passes them over)
+// unblurred where they do not.
 TEST_F(AfterFxGLTest, MotionBlurOverTheDepthBufferDrawsTheSamePicture) {
   auto* fog = Make<AFX_EffectBased_Fog>(ClassId::AFX_EffectBased_Fog);
   auto* blur = Make<AFX_EffectBased_MotionBlur>(ClassId::AFX_EffectBased_MotionBlur);
@@ -638,13 +641,16 @@ TEST_F(AfterFxGLTest, MotionBlurOverTheDepthBufferDrawsTheSamePicture) {
   camera->SetLocalMatrix(moved);
   blur->SetCamera(*camera, true);
   // The blur as the folding sets it up, over the given depth buffer.
-  auto draw = [&](bool fogged, bool glowing, IDepthStencil* buffer) {
+  auto draw = [&](bool fogged, bool glowing, IDepthStencil* buffer, bool plain = false, ITexture2d* input = nullptr) {
+    if (!input) input = colour;
+    blur->SetInputTexture(input);
     blur->SetFog(fogged ? fog : nullptr);
     blur->SetDepthBuffer(buffer);
+    blur->SetPlainBackground(plain);
     ITexture2d* out = Output(0xFF808080u);
     device_->BeginScene("afx");
     if (glowing) {
-      EXPECT_TRUE(bloom->RenderGlow(device_, colour, depth, fogged ? fog : nullptr, nullptr));
+      EXPECT_TRUE(bloom->RenderGlow(device_, input, depth, fogged ? fog : nullptr, nullptr));
       blur->SetGlow(bloom->GetGlowTarget(), bloom->GetBlurStrength());
     }
     blur->Render(device_, nullptr, 0);
@@ -652,8 +658,13 @@ TEST_F(AfterFxGLTest, MotionBlurOverTheDepthBufferDrawsTheSamePicture) {
     blur->SetGlow(nullptr, 0.0f);
     blur->SetFog(nullptr);
     blur->SetDepthBuffer(nullptr);
+    blur->SetPlainBackground(false);
     return out;
   };
+  // The picture with one background colour on the far plane's rows.
+  ITexture2d* plainColour = Picture([&](unsigned x, unsigned y) {
+    return step(y) == 255 ? 0xFF6E96C8u : At(colour, x, y);
+  });
   for (const bool fogged : {false, true})
     for (const bool glowing : {false, true}) {
       const std::string what = std::string(fogged ? "fogged" : "clear") + (glowing ? ", glowing" : "");
@@ -672,6 +683,26 @@ TEST_F(AfterFxGLTest, MotionBlurOverTheDepthBufferDrawsTheSamePicture) {
       EXPECT_LE(worst, 1u) << what;
       EXPECT_EQ(0u, worstPassedOver) << what;
       EXPECT_GT(smeared, 800u) << what << ": the far bands are blurred";
+
+      ITexture2d* plainOnePass = draw(fogged, glowing, nullptr, false, plainColour);
+      ITexture2d* plainSplit = draw(fogged, glowing, matching, true, plainColour);
+      ITexture2d* sharpFar = draw(fogged, glowing, matching, true);
+      unsigned worstPlain = 0, worstAbove = 0, worstFarSharp = 0, farSmeared = 0;
+      for (unsigned y = 0; y < kAfxSide; ++y)
+        for (unsigned x = 0; x < kAfxSide; ++x) {
+          worstPlain = std::max(worstPlain, AfxWorstStep(At(plainOnePass, x, y), At(plainSplit, x, y)));
+          const uint32_t v = At(sharpFar, x, y);
+          if (step(y) == 255) {
+            worstFarSharp = std::max(worstFarSharp, AfxWorstStep(At(unblurred, x, y), v));
+            farSmeared += AfxWorstStep(At(onePass, x, y), v) > 2;
+          } else {
+            worstAbove = std::max(worstAbove, AfxWorstStep(At(split, x, y), v));
+          }
+        }
+      EXPECT_LE(worstPlain, 1u) << what << ": a plain background";
+      EXPECT_EQ(0u, worstAbove) << what << ": nearer than the far plane";
+      EXPECT_EQ(0u, worstFarSharp) << what << ": the far plane's pixels as they are";
+      EXPECT_GT(farSmeared, 50u) << what << ": which the blur would smear";
     }
   // Nothing nearer than the fade-in is read along a motion: with the
   // buffer saying all is near the picture is copied as it is.

@@ -1,7 +1,9 @@
 // The render side's per-frame work figures on the recording device: work
 // goes to the innermost open section, what runs outside every section to
 // "other", and the per-frame lines average over the frames between two
-// snapshots. The recording device counts no fragments.
+// snapshots. The recording device counts no fragments; on the headless
+// OpenGL device the sampled frames also give the drawing thread's time,
+// all of it shared out among the sections.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,6 +117,51 @@ TEST_F(FrameWorkStatsTest, NothingIsCountedWhileOffOutsideAFrameOrWithoutItsDevi
   EXPECT_EQ(before.frames, after.frames);
   EXPECT_EQ(before.total.draws, after.total.draws);
   EXPECT_TRUE(CFrameWorkStats::PerFrameLines(before, after).empty());
+}
+
+TEST(FrameWorkStatsGL, TheSampledFramesTimeIsSharedOutAmongTheSections) {
+  pl::gfx::PresentParams pp;
+  pp.backBufferWidth = 256;
+  pp.backBufferHeight = 256;
+  pp.backBufferFormat = pl::gfx::Format::A8R8G8B8;
+  pl::gfx::IDevice* device = nullptr;
+  std::string reason;
+  if (pl::gfx::Failed(pl::gfx::CreateHeadlessGLDevice(pp, &device, &reason)))
+    GTEST_SKIP() << "no headless OpenGL: " << reason;
+  CFrameWorkStats& stats = CFrameWorkStats::Instance();
+  stats.Enable(2);  // every other frame sampled
+  const CFrameWorkStats::SSnapshot before = stats.Snapshot();
+  for (int frame = 0; frame < 4; ++frame) {
+    stats.BeginFrame(device);
+    device->BeginScene();
+    stats.EnterSection(device, "gltest/clears");
+    for (int i = 0; i < 20; ++i) device->Clear(0, nullptr, pl::gfx::kClearTarget, 0xFF000000u + i, 1.0f, 0);
+    stats.LeaveSection(device);
+    device->Clear(0, nullptr, pl::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
+    device->EndScene();
+    stats.EndFrame(device);
+  }
+  const CFrameWorkStats::SSnapshot after = stats.Snapshot();
+  stats.Enable(0);
+  if (!after.fragmentsCounted) {
+    pl::gfx::SafeRelease(device);
+    GTEST_SKIP() << "the driver counts no fragments";
+  }
+  EXPECT_EQ(2u, after.sampledFrames - before.sampledFrames);
+  uint64_t sections = 0;
+  for (const CFrameWorkStats::SSection& section : after.sections) {
+    uint64_t then = 0;
+    for (const CFrameWorkStats::SSection& old : before.sections)
+      if (old.name == section.name) then = old.sampledCpuNs;
+    sections += section.sampledCpuNs - then;
+  }
+  EXPECT_GT(after.sampledCpuNs, before.sampledCpuNs);
+  EXPECT_EQ(after.sampledCpuNs - before.sampledCpuNs, sections) << "no time lost or counted twice";
+  const std::vector<std::string> lines = CFrameWorkStats::PerFrameLines(before, after);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines)
+    EXPECT_NE(std::string::npos, line.find(" ms", line.find(", drawing thread "))) << line;
+  pl::gfx::SafeRelease(device);
 }
 
 }  // namespace

@@ -192,8 +192,10 @@ TEST_F(ParticleSectionTest, TheBufferIsBlurredAndLaidOverTheSceneOnlyWhenSomethi
   section_->AddObject(dirt);
   Frame();
   rec_->Clear();
+  world_->TakeBackgroundCovered();
   section_->Render(device_, Camera(), nullptr, 0.0f, 0.0f);
   EXPECT_EQ((std::vector<std::string>{"dirt"}), Drawn()) << "no blurred system: no buffer, no composite";
+  EXPECT_TRUE(world_->TakeBackgroundCovered()) << "particles may lie over the background: the motion blur is told";
 
   section_->SetFullResolution(dirt, false);
   Frame();
@@ -285,8 +287,10 @@ TEST_F(ParticleSectionTest, NothingIsDrawnWithTheRenderBitClear) {
   Frame();
   section_->SetFlags(1);
   rec_->Clear();
+  world_->TakeBackgroundCovered();
   section_->Render(device_, Camera(), nullptr, 0.0f, 0.0f);
   EXPECT_TRUE(Drawn().empty());
+  EXPECT_FALSE(world_->TakeBackgroundCovered()) << "nothing drawn over the background";
 }
 
 }  // namespace
