@@ -955,24 +955,37 @@ float Shift43(CKD_ZFlashFile& movie, CKD_ZPlacedObj* o) {
   return 0.0f;
 }
 
-// The race HUDs' corner boxes (position, lap and times; the track map) lie
+// The race HUDs' items (position, lap and times, the track map, the flags,
+// a challenge's boxes at the bottom left, the orbit view's back button) lie
 // in the middle 960 units a 4:3 display shows, once their layout groups
-// moved them (at 800 x 600 the quick race's showed only its lap count).
+// moved them (at 800 x 600 the quick race's showed only its lap count, a
+// challenge's its time box's right half); only a fade covers the whole
+// stage.
 TEST_F(MenuPages, TheRaceHudsCornersShowAt43) {
   for (const char* name : {"SC_OverPrint_qr", "sc_overprint_tattack", "SC_OverPrint_free", "SC_OverPrint_qual",
-                           "SC_OverPrint_spole", "ol_sc_overprint_qual"}) {
+                           "SC_OverPrint_spole", "ol_sc_overprint_qual", "ol_sc_overprint_qr", "SC_ch_time",
+                           "SC_ch_acrob", "SC_ch_accbrake", "sc_orbit"}) {
     SCOPED_TRACE(name);
     SBuiltPage page;
     ASSERT_TRUE(OpenBuiltPage(Player(), name, &page));
-    for (const char* corner : {"IMG_box_topleft", "MOV_map"}) {
-      CKD_ZPlacedObj* o = page.movie->GetDisplayList()->FindByName(corner);
-      ASSERT_NE(nullptr, o) << corner;
-      const SCover cover = Covered(o);
-      ASSERT_FALSE(cover.Empty()) << corner;
-      const float shift = Shift43(*page.movie, o);
-      EXPECT_GE(cover.x0 + shift, 160.0f) << corner;
-      EXPECT_LE(cover.x1 + shift, 1120.0f) << corner;
-    }
+    int items = 0;
+    std::function<void(CKD_ZPlacedObj*)> check = [&](CKD_ZPlacedObj* o) {
+      for (; o; o = o->GetNextSibling()) {
+        const std::string what = o->GetName() ? o->GetName() : "(unnamed)";
+        if (what.rfind("LAYOUT_", 0) == 0) {
+          check(o->GetFirstChild());
+          continue;
+        }
+        const SCover cover = Covered(o);
+        if (cover.Empty() || (cover.x0 <= 0.0f && cover.x1 >= 1279.0f)) continue;
+        ++items;
+        const float shift = Shift43(*page.movie, o);
+        EXPECT_GE(cover.x0 + shift, 160.0f) << what;
+        EXPECT_LE(cover.x1 + shift, 1120.0f) << what;
+      }
+    };
+    check(page.movie->GetDisplayList()->GetUpdateRoot());
+    EXPECT_GT(items, 0);
   }
 }
 
