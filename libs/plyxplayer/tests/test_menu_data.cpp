@@ -571,6 +571,75 @@ TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
   EXPECT_GE(pages, 24) << "pages with times measured";
 }
 
+// A gap of a minute or more in a results table ("+01'03.25") reads as one
+// number, its sign just before the minutes, and keeps clear of the
+// lap-time column before it by half a letter at least, as the gaps under
+// a minute do (the race result's sign stood against the lap time).
+void CollectTimeColumns(CKD_ZPlacedObj* o, std::vector<std::pair<CKD_ZPlacedObj*, CKD_ZPlacedObj*>>* rows) {
+  CKD_ZPlacedObj *lap = nullptr, *gap = nullptr;
+  for (CKD_ZPlacedObj* c = o; c; c = c->GetNextSibling()) {
+    if (!lap && ZEqualNoCase(c->GetName(), "MOV_lap_time")) lap = c;
+    if (!gap && ZEqualNoCase(c->GetName(), "MOV_diff_time")) gap = c;
+    CollectTimeColumns(c->GetFirstChild(), rows);
+  }
+  if (lap && gap) rows->push_back({lap, gap});
+}
+
+TEST_F(MenuData, AGapOfAMinuteKeepsClearOfTheLapTime) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  auto part = [](CKD_ZPlacedObj* clip, std::initializer_list<const char*> names) -> CKD_ZPlacedObj* {
+    for (CKD_ZPlacedObj* c = clip->GetFirstChild(); c; c = c->GetNextSibling())
+      for (const char* name : names)
+        if (ZEqualNoCase(c->GetName(), name) && dynamic_cast<CKD_ZEditText*>(c->GetCharacter())) return c;
+    return nullptr;
+  };
+  int tables = 0;
+  for (const auto& file : std::filesystem::directory_iterator(std::string(PLYX_DATA_BUILT) + "Menu")) {
+    if (file.path().extension() != ".mwf") continue;
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find("MOV_diff_time") == std::string::npos) continue;
+    const std::string name = file.path().stem().string();
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page)) << name;
+    std::vector<std::pair<CKD_ZPlacedObj*, CKD_ZPlacedObj*>> rows;
+    CollectTimeColumns(page.movie->GetDisplayList()->GetUpdateRoot(), &rows);
+    // The rows of a table are one sprite placed many times: one of each.
+    std::vector<CKD_ZCharacter*> seen;
+    for (const auto& [lap, gap] : rows) {
+      CKD_ZPlacedObj* row = lap->GetParent();
+      if (row && std::find(seen.begin(), seen.end(), row->GetCharacter()) != seen.end()) continue;
+      if (row) seen.push_back(row->GetCharacter());
+      SCOPED_TRACE(name + " " + (row && row->GetName() ? row->GetName() : "(top level)"));
+      CKD_ZPlacedObj* hundredths = part(lap, {"TXT_millisecond", "TXT_milliseconds"});
+      CKD_ZPlacedObj* minutes = part(gap, {"TXT_minutes"});
+      CKD_ZPlacedObj* sign = part(gap, {"TXT_piumeno", "TXT_piu_meno", "TXT_sign"});
+      if (!hundredths || !minutes || !sign) continue;
+      ++tables;
+      const float lapX = lap->GetMatrix().GetTranslation().x, gapX = gap->GetMatrix().GetTranslation().x;
+      const SInk lapEnd = InkOf(hundredths, u"10"), signInk = InkOf(sign, u"+"), minutesInk = InkOf(minutes, u"01");
+      ASSERT_FALSE(lapEnd.Empty() || signInk.Empty() || minutesInk.Empty());
+      const float letter = minutesInk.y1 - minutesInk.y0;
+      const float inside = minutesInk.x0 - signInk.x1;
+      EXPECT_GE(inside, 0.0f) << "the sign runs into the minutes";
+      EXPECT_LE(inside, letter / 3.0f) << "the sign stands apart from the minutes";
+      // The two columns' ink, in either order along the row.
+      CKD_ZPlacedObj* lapMinutes = part(lap, {"TXT_minutes"});
+      CKD_ZPlacedObj* gapHundredths = part(gap, {"TXT_millisecond", "TXT_milliseconds"});
+      ASSERT_TRUE(lapMinutes && gapHundredths);
+      const SInk lapStart = InkOf(lapMinutes, u"01"), gapEnd = InkOf(gapHundredths, u"10");
+      const float lap0 = lapX + lapStart.x0, lap1 = lapX + lapEnd.x1;
+      const float gap0 = gapX + signInk.x0, gap1 = gapX + gapEnd.x1;
+      const float between = gap0 >= lap0 ? gap0 - lap1 : lap0 - gap1;
+      EXPECT_GE(between, letter / 2.0f) << "the gap stands " << between << " from the lap time";
+    }
+  }
+  EXPECT_GE(tables, 10) << "results tables measured";
+}
+
 // The exit pages' page count, "Page 1 of 3", reads as one phrase: each
 // word a space after the one before it (a player saw "Page   1  of   3").
 // The tables hold at most 27 riders, ten a page: one digit.
