@@ -560,6 +560,16 @@ TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
         }
       };
       expectOneNumber(parts, inks);
+      // No time ("EMPTY_STRING" column 6 in each number) stands in the
+      // columns of one, "--'--.--": each part over the digits it stands for
+      // (the hyphens' narrow cells left gaps, "-- '-- .--").
+      const char16_t* none = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("EMPTY_STRING").Get(), 6);
+      for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].field == mark || parts[i].field == dot) continue;
+        const SInk ink = InkOf(parts[i].field, none);
+        EXPECT_NEAR(inks[i].x0, ink.x0, 1.0f) << "no time in the " << parts[i].what;
+        EXPECT_NEAR(inks[i].x1, ink.x1, 1.0f) << "no time in the " << parts[i].what;
+      }
       // A gap under a minute shows its sign in the minute mark's place
       // ("+03.25").
       if (mark) {
