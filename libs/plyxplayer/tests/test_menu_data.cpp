@@ -1035,12 +1035,21 @@ float Shift43(CKD_ZFlashFile& movie, CKD_ZPlacedObj* o) {
 }
 
 // The race HUDs' items (position, lap and times, the track map, the flags,
-// a challenge's boxes at the bottom left, the orbit view's back button) lie
-// in the middle 960 units a 4:3 display shows, once their layout groups
-// moved them (at 800 x 600 the quick race's showed only its lap count, a
-// challenge's its time box's right half); only a fade covers the whole
-// stage.
+// a challenge's boxes at the bottom left and its speed check, the orbit
+// view's back button) lie in the middle 960 units a 4:3 display shows,
+// once their layout groups moved them, and clear of the rev counter in its
+// wide place and in its 4:3 one (at 800 x 600 the quick race's showed only
+// its lap count, a challenge's its time box's right half, and the speed
+// check ran under the rev counter); only a fade covers the whole stage.
 TEST_F(MenuPages, TheRaceHudsCornersShowAt43) {
+  SBuiltPage gauge;
+  ASSERT_TRUE(OpenBuiltPage(Player(), "rpm_gauge", &gauge));
+  CKD_ZPlacedObj* wide = gauge.movie->GetDisplayList()->FindByName("LAYOUT_R_169");
+  ASSERT_NE(nullptr, wide);
+  std::vector<SCover> counter;
+  CoveredShapes(wide, &counter);
+  ASSERT_FALSE(counter.empty());
+  const float counterShift = Shift43(*gauge.movie, wide);
   for (const char* name : {"SC_OverPrint_qr", "sc_overprint_tattack", "SC_OverPrint_free", "SC_OverPrint_qual",
                            "SC_OverPrint_spole", "ol_sc_overprint_qual", "ol_sc_overprint_qr", "SC_ch_time",
                            "SC_ch_acrob", "SC_ch_accbrake", "sc_orbit"}) {
@@ -1061,6 +1070,13 @@ TEST_F(MenuPages, TheRaceHudsCornersShowAt43) {
         const float shift = Shift43(*page.movie, o);
         EXPECT_GE(cover.x0 + shift, 160.0f) << what;
         EXPECT_LE(cover.x1 + shift, 1120.0f) << what;
+        std::vector<SCover> shapes;
+        CoveredShapes(o, &shapes);
+        for (const SCover& shape : shapes)
+          for (const SCover& c : counter) {
+            EXPECT_FALSE(shape.Overlaps(c)) << what << " lies under the rev counter";
+            EXPECT_FALSE(shape.Overlaps(c, counterShift - shift)) << what << " lies under the rev counter at 4:3";
+          }
       }
     };
     check(page.movie->GetDisplayList()->GetUpdateRoot());
