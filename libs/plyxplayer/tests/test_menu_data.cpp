@@ -582,9 +582,10 @@ TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
 }
 
 // A gap of a minute or more in a results table ("+01'03.25") reads as one
-// number, its sign just before the minutes, and keeps clear of the
-// lap-time column before it by half a letter at least, as the gaps under
-// a minute do (the race result's sign stood against the lap time).
+// number, its sign as close before the minutes as a shorter gap's before
+// the seconds ("+03.25"), and keeps clear of the lap-time column by half a
+// letter at least (the race result's sign stood against the lap time, a
+// blank apart from its minutes).
 void CollectTimeColumns(CKD_ZPlacedObj* o, std::vector<std::pair<CKD_ZPlacedObj*, CKD_ZPlacedObj*>>* rows) {
   CKD_ZPlacedObj *lap = nullptr, *gap = nullptr;
   for (CKD_ZPlacedObj* c = o; c; c = c->GetNextSibling()) {
@@ -635,7 +636,13 @@ TEST_F(MenuData, AGapOfAMinuteKeepsClearOfTheLapTime) {
       const float letter = minutesInk.y1 - minutesInk.y0;
       const float inside = minutesInk.x0 - signInk.x1;
       EXPECT_GE(inside, 0.0f) << "the sign runs into the minutes";
-      EXPECT_LE(inside, letter / 3.0f) << "the sign stands apart from the minutes";
+      // As close as the sign of a gap under a minute, in the minute mark's
+      // place, stands to the seconds.
+      CKD_ZPlacedObj* mark = part(gap, {"TXT_minbar"});
+      CKD_ZPlacedObj* seconds = part(gap, {"TXT_second", "TXT_seconds"});
+      ASSERT_TRUE(mark && seconds);
+      const float shortGap = InkOf(seconds, u"03").x0 - InkOf(mark, u"+").x1;
+      EXPECT_NEAR(shortGap, inside, 2.0f) << "the sign stands apart from the minutes";
       // The two columns' ink, in either order along the row.
       CKD_ZPlacedObj* lapMinutes = part(lap, {"TXT_minutes"});
       CKD_ZPlacedObj* gapHundredths = part(gap, {"TXT_millisecond", "TXT_milliseconds"});
