@@ -33,7 +33,9 @@ std::vector<uint32_t> FontbuildCharacters() {
   range(0xA0, 0xFF);    // Latin-1
   range(0x100, 0x17F);  // Latin Extended-A
   range(0x400, 0x45F);  // Cyrillic
-  for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2122u})
+  // The punctuation the texts use; the figure dash, as wide as a digit,
+  // stands for a number a time does not have.
+  for (uint32_t c : {0x2012u, 0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2122u})
     codes.push_back(c);
   return codes;
 }

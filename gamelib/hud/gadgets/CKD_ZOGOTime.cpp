@@ -3,7 +3,7 @@
 #include "gamelib/hud/gadgets/CKD_HudContext.h"
 #include "gamelib/hud/gadgets/IKD_HudRace.h"
 
-const char16_t CKD_ZOGOTime::kDigits[] = u"0123456789:-+ ";
+const char16_t CKD_ZOGOTime::kDigits[] = u"0123456789:-+ \u2012";
 
 CKD_ZOGOTime::CKD_ZOGOTime(const char* name) : CKD_ZOGO_GenericChallengeObject(name) {
   for (CVOS_ZOText* t : {&m_oMinutes, &m_oSeconds, &m_oHundredths, &m_oSign}) t->SetTextMode(1, kDigits);

@@ -17,7 +17,7 @@ struct SKD_RaceTimeRecord;
 class CKD_ZOGOTime : public CKD_ZOGO_GenericChallengeObject {
  public:
   static constexpr float kNoTime = 3600.0f;
-  static const char16_t kDigits[];  // "0123456789:-+ "
+  static const char16_t kDigits[];  // "0123456789:-+ " and the figure dash of no time
 
   explicit CKD_ZOGOTime(const char* name = nullptr);
 

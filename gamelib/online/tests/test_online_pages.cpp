@@ -2330,16 +2330,18 @@ CKD_ZPlacedObj* ChildNamed(CKD_ZPlacedObj* o, const char* name) {
   }
   return nullptr;
 }
-// The texts a clip draws, in their order, as one string.
+// The texts a clip draws, in their order, as one string (UTF-8).
 std::string Reads(CKD_ZPlacedObj* clip) {
   std::string line;
   for (CKD_ZPlacedObj* c = clip ? clip->GetFirstChild() : nullptr; c; c = c->GetNextSibling()) {
     if (!Drawn(c) || !c->GetCharacter() || c->GetCharacter()->GetType() != kCharEditText) continue;
     if (const char16_t* text = static_cast<CKD_ZEditText*>(c->GetCharacter())->StringOf(c))
-      for (const char16_t* t = text; *t; ++t) line += static_cast<char>(*t < 128 ? *t : '?');
+      line += pl::ToUtf8(text);
   }
   return line;
 }
+// A time a row has not got: figure dashes, as wide as the digits.
+constexpr const char* kNoTime = "\u2012\u2012'\u2012\u2012.\u2012\u2012";
 // What row clip r of a table shows in its time display named name ("" when
 // it draws none).
 std::string RowTime(ZTK_Table& table, int r, const char* name) {
@@ -2385,7 +2387,7 @@ TEST_F(OnlineGamePages, TheResultPagesShowEachRowsTimes) {
       int row;
       const char* total;
       const char* best;
-    } rows[] = {{0, "01'35.500", "00'46.250"}, {1, "+00'01.500", "00'47.000"}, {2, "--'--.--", "00'50.000"}};
+    } rows[] = {{0, "01'35.500", "00'46.250"}, {1, "+00'01.500", "00'47.000"}, {2, kNoTime, "00'50.000"}};
     for (const auto& r : rows) {
       EXPECT_EQ(RowTime(page->Table(), r.row, "MOV_diff_time"), r.total) << "row " << r.row;
       EXPECT_EQ(RowTime(page->Table(), r.row, "MOV_lap_time"), r.best) << "row " << r.row;
@@ -2416,7 +2418,7 @@ TEST_F(OnlineGamePages, TheResultPagesShowEachRowsTimes) {
     page->RefreshResults();
     Frame();
     EXPECT_EQ(RowTime(page->Table(), 0, "MOV_lap_time"), "01'21.250");
-    EXPECT_EQ(RowTime(page->Table(), 0, "MOV_diff_time"), "--'--.--") << "the first has no gap";
+    EXPECT_EQ(RowTime(page->Table(), 0, "MOV_diff_time"), kNoTime) << "the first has no gap";
     close();
   }
   for (const char* name : {"Menu\\mp_stats_session_result.mwf", "Menu\\mp_stats_session_team_result.mwf"}) {

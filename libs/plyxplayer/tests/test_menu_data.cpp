@@ -560,6 +560,16 @@ TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
         }
       };
       expectOneNumber(parts, inks);
+      // No time ("EMPTY_STRING" column 6 in each number) stands in the
+      // columns of one, "--'--.--": each part over the digits it stands for
+      // (the hyphens' narrow cells left gaps, "-- '-- .--").
+      const char16_t* none = CKD_ZTextDictionarySet::CurrentText(CKD_ZID("EMPTY_STRING").Get(), 6);
+      for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].field == mark || parts[i].field == dot) continue;
+        const SInk ink = InkOf(parts[i].field, none);
+        EXPECT_NEAR(inks[i].x0, ink.x0, 1.0f) << "no time in the " << parts[i].what;
+        EXPECT_NEAR(inks[i].x1, ink.x1, 1.0f) << "no time in the " << parts[i].what;
+      }
       // A gap under a minute shows its sign in the minute mark's place
       // ("+03.25").
       if (mark) {
@@ -569,6 +579,82 @@ TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
     }
   }
   EXPECT_GE(pages, 24) << "pages with times measured";
+}
+
+// A gap of a minute or more in a results table ("+01'03.25") reads as one
+// number, its sign as close before the minutes as a shorter gap's before
+// the seconds ("+03.25"), and keeps clear of the lap-time column by half a
+// letter at least (the race result's sign stood against the lap time, a
+// blank apart from its minutes).
+void CollectTimeColumns(CKD_ZPlacedObj* o, std::vector<std::pair<CKD_ZPlacedObj*, CKD_ZPlacedObj*>>* rows) {
+  CKD_ZPlacedObj *lap = nullptr, *gap = nullptr;
+  for (CKD_ZPlacedObj* c = o; c; c = c->GetNextSibling()) {
+    if (!lap && ZEqualNoCase(c->GetName(), "MOV_lap_time")) lap = c;
+    if (!gap && ZEqualNoCase(c->GetName(), "MOV_diff_time")) gap = c;
+    CollectTimeColumns(c->GetFirstChild(), rows);
+  }
+  if (lap && gap) rows->push_back({lap, gap});
+}
+
+TEST_F(MenuData, AGapOfAMinuteKeepsClearOfTheLapTime) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  auto part = [](CKD_ZPlacedObj* clip, std::initializer_list<const char*> names) -> CKD_ZPlacedObj* {
+    for (CKD_ZPlacedObj* c = clip->GetFirstChild(); c; c = c->GetNextSibling())
+      for (const char* name : names)
+        if (ZEqualNoCase(c->GetName(), name) && dynamic_cast<CKD_ZEditText*>(c->GetCharacter())) return c;
+    return nullptr;
+  };
+  int tables = 0;
+  for (const auto& file : std::filesystem::directory_iterator(std::string(PLYX_DATA_BUILT) + "Menu")) {
+    if (file.path().extension() != ".mwf") continue;
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find("MOV_diff_time") == std::string::npos) continue;
+    const std::string name = file.path().stem().string();
+    SBuiltPage page;
+    ASSERT_TRUE(OpenBuiltPage(Player(), name, &page)) << name;
+    std::vector<std::pair<CKD_ZPlacedObj*, CKD_ZPlacedObj*>> rows;
+    CollectTimeColumns(page.movie->GetDisplayList()->GetUpdateRoot(), &rows);
+    // The rows of a table are one sprite placed many times: one of each.
+    std::vector<CKD_ZCharacter*> seen;
+    for (const auto& [lap, gap] : rows) {
+      CKD_ZPlacedObj* row = lap->GetParent();
+      if (row && std::find(seen.begin(), seen.end(), row->GetCharacter()) != seen.end()) continue;
+      if (row) seen.push_back(row->GetCharacter());
+      SCOPED_TRACE(name + " " + (row && row->GetName() ? row->GetName() : "(top level)"));
+      CKD_ZPlacedObj* hundredths = part(lap, {"TXT_millisecond", "TXT_milliseconds"});
+      CKD_ZPlacedObj* minutes = part(gap, {"TXT_minutes"});
+      CKD_ZPlacedObj* sign = part(gap, {"TXT_piumeno", "TXT_piu_meno", "TXT_sign"});
+      if (!hundredths || !minutes || !sign) continue;
+      ++tables;
+      const float lapX = lap->GetMatrix().GetTranslation().x, gapX = gap->GetMatrix().GetTranslation().x;
+      const SInk lapEnd = InkOf(hundredths, u"10"), signInk = InkOf(sign, u"+"), minutesInk = InkOf(minutes, u"01");
+      ASSERT_FALSE(lapEnd.Empty() || signInk.Empty() || minutesInk.Empty());
+      const float letter = minutesInk.y1 - minutesInk.y0;
+      const float inside = minutesInk.x0 - signInk.x1;
+      EXPECT_GE(inside, 0.0f) << "the sign runs into the minutes";
+      // As close as the sign of a gap under a minute, in the minute mark's
+      // place, stands to the seconds.
+      CKD_ZPlacedObj* mark = part(gap, {"TXT_minbar"});
+      CKD_ZPlacedObj* seconds = part(gap, {"TXT_second", "TXT_seconds"});
+      ASSERT_TRUE(mark && seconds);
+      const float shortGap = InkOf(seconds, u"03").x0 - InkOf(mark, u"+").x1;
+      EXPECT_NEAR(shortGap, inside, 2.0f) << "the sign stands apart from the minutes";
+      // The two columns' ink, in either order along the row.
+      CKD_ZPlacedObj* lapMinutes = part(lap, {"TXT_minutes"});
+      CKD_ZPlacedObj* gapHundredths = part(gap, {"TXT_millisecond", "TXT_milliseconds"});
+      ASSERT_TRUE(lapMinutes && gapHundredths);
+      const SInk lapStart = InkOf(lapMinutes, u"01"), gapEnd = InkOf(gapHundredths, u"10");
+      const float lap0 = lapX + lapStart.x0, lap1 = lapX + lapEnd.x1;
+      const float gap0 = gapX + signInk.x0, gap1 = gapX + gapEnd.x1;
+      const float between = gap0 >= lap0 ? gap0 - lap1 : lap0 - gap1;
+      EXPECT_GE(between, letter / 2.0f) << "the gap stands " << between << " from the lap time";
+    }
+  }
+  EXPECT_GE(tables, 10) << "results tables measured";
 }
 
 // The exit pages' page count, "Page 1 of 3", reads as one phrase: each
@@ -955,24 +1041,53 @@ float Shift43(CKD_ZFlashFile& movie, CKD_ZPlacedObj* o) {
   return 0.0f;
 }
 
-// The race HUDs' corner boxes (position, lap and times; the track map) lie
-// in the middle 960 units a 4:3 display shows, once their layout groups
-// moved them (at 800 x 600 the quick race's showed only its lap count).
+// The race HUDs' items (position, lap and times, the track map, the flags,
+// a challenge's boxes at the bottom left and its speed check, the orbit
+// view's back button) lie in the middle 960 units a 4:3 display shows,
+// once their layout groups moved them, and clear of the rev counter in its
+// wide place and in its 4:3 one (at 800 x 600 the quick race's showed only
+// its lap count, a challenge's its time box's right half, and the speed
+// check ran under the rev counter); only a fade covers the whole stage.
 TEST_F(MenuPages, TheRaceHudsCornersShowAt43) {
+  SBuiltPage gauge;
+  ASSERT_TRUE(OpenBuiltPage(Player(), "rpm_gauge", &gauge));
+  CKD_ZPlacedObj* wide = gauge.movie->GetDisplayList()->FindByName("LAYOUT_R_169");
+  ASSERT_NE(nullptr, wide);
+  std::vector<SCover> counter;
+  CoveredShapes(wide, &counter);
+  ASSERT_FALSE(counter.empty());
+  const float counterShift = Shift43(*gauge.movie, wide);
   for (const char* name : {"SC_OverPrint_qr", "sc_overprint_tattack", "SC_OverPrint_free", "SC_OverPrint_qual",
-                           "SC_OverPrint_spole", "ol_sc_overprint_qual"}) {
+                           "SC_OverPrint_spole", "ol_sc_overprint_qual", "ol_sc_overprint_qr", "SC_ch_time",
+                           "SC_ch_acrob", "SC_ch_accbrake", "sc_orbit"}) {
     SCOPED_TRACE(name);
     SBuiltPage page;
     ASSERT_TRUE(OpenBuiltPage(Player(), name, &page));
-    for (const char* corner : {"IMG_box_topleft", "MOV_map"}) {
-      CKD_ZPlacedObj* o = page.movie->GetDisplayList()->FindByName(corner);
-      ASSERT_NE(nullptr, o) << corner;
-      const SCover cover = Covered(o);
-      ASSERT_FALSE(cover.Empty()) << corner;
-      const float shift = Shift43(*page.movie, o);
-      EXPECT_GE(cover.x0 + shift, 160.0f) << corner;
-      EXPECT_LE(cover.x1 + shift, 1120.0f) << corner;
-    }
+    int items = 0;
+    std::function<void(CKD_ZPlacedObj*)> check = [&](CKD_ZPlacedObj* o) {
+      for (; o; o = o->GetNextSibling()) {
+        const std::string what = o->GetName() ? o->GetName() : "(unnamed)";
+        if (what.rfind("LAYOUT_", 0) == 0) {
+          check(o->GetFirstChild());
+          continue;
+        }
+        const SCover cover = Covered(o);
+        if (cover.Empty() || (cover.x0 <= 0.0f && cover.x1 >= 1279.0f)) continue;
+        ++items;
+        const float shift = Shift43(*page.movie, o);
+        EXPECT_GE(cover.x0 + shift, 160.0f) << what;
+        EXPECT_LE(cover.x1 + shift, 1120.0f) << what;
+        std::vector<SCover> shapes;
+        CoveredShapes(o, &shapes);
+        for (const SCover& shape : shapes)
+          for (const SCover& c : counter) {
+            EXPECT_FALSE(shape.Overlaps(c)) << what << " lies under the rev counter";
+            EXPECT_FALSE(shape.Overlaps(c, counterShift - shift)) << what << " lies under the rev counter at 4:3";
+          }
+      }
+    };
+    check(page.movie->GetDisplayList()->GetUpdateRoot());
+    EXPECT_GT(items, 0);
   }
 }
 
