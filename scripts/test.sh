@@ -36,4 +36,8 @@ children_cpu() {
 }
 phase configure cmake --preset "$preset" >/dev/null
 phase build cmake --build --preset "$preset" -j "$jobs"
-phase tests ctest --preset "$preset" -j "$jobs"
+# One test more than there are processors: the longest tests (the launcher's
+# end-to-end runs, the play-test) draw at a capped frame rate and leave part
+# of a processor idle; on two cores three at a time take about a quarter less
+# wall time than two.
+phase tests ctest --preset "$preset" -j "$((jobs + 1))"
