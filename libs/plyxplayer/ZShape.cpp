@@ -388,6 +388,11 @@ void CKD_ZShape::Draw(CKD_ZPlacedObj* instance, float /*dt*/) {
   CKD_Z2dManager* world = CKD_Z2dManager::GetInstance();
   ORV::CRenderDevice* device = world ? world->GetRenderDevice() : nullptr;
   if (!device || !instance) return;
+  // The synchronisation hands over a world matrix still to be worked out
+  // when the object or a parent moved or showed after the frame's commit;
+  // the stale one is where the object stood before (or the origin).
+  instance->UpdateWorldMatrix();
+  instance->UpdateWorldColor();
   device->SetTransform(ORV::TRANSFORM_WORLD, instance->GetWorldMatrix());
   const bool coloured = (instance->GetFlags() & CKD_ZPlacedObj::kWorldColorNotIdentity) != 0;
   const SKD_ZColorTransform color = coloured ? instance->GetWorldColor() : SKD_ZColorTransform::Identity();

@@ -15,6 +15,8 @@ CKD_ZVTrackInfo::CKD_ZVTrackInfo(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   }
   m_oRemainingTime.SetActive(false);
   PcButton(kBack).SetEnabled(true);
+  // The base's title is empty until a page names it.
+  Title().SetId("TRACK_INFO_TITLE", 0);
   Fill();
 }
 

@@ -124,6 +124,9 @@ bool CKD_ZOGO_ClippedImage::CKD_ZOGO_ClippedImageDraw::PreDraw(float /*dt*/) {
   // Nothing cut yet: the object draws itself.
   if (!mesh) return true;
   if (!device || !object) return false;
+  // As a shape does: a world matrix handed over unworked is worked out here.
+  object->UpdateWorldMatrix();
+  object->UpdateWorldColor();
   device->SetTransform(ORV::TRANSFORM_WORLD, object->GetWorldMatrix());
   const bool coloured = (object->GetFlags() & CKD_ZPlacedObj::kWorldColorNotIdentity) != 0;
   mesh->ApplyColorTransform(coloured ? object->GetWorldColor() : SKD_ZColorTransform::Identity());

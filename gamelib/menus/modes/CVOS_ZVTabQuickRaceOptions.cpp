@@ -61,6 +61,8 @@ CVOS_ZVTabQuickRaceOptions::CVOS_ZVTabQuickRaceOptions(CKD_ZFlashFile* movie)
     // A count outside the row's range (a save of another make) shows the
     // nearest end.
     m_uOpponents = race->m_uOpponents < 1 ? 1 : race->m_uOpponents > kMaxOpponents ? kMaxOpponents : race->m_uOpponents;
+    // The race puts a player behind the field at its last place: so does the row.
+    if (m_uGrid > m_uOpponents + 1) m_uGrid = static_cast<uint8_t>(m_uOpponents + 1);
   }
   if (races) m_iLevel = races->m_uOpponentsLevel;
   PutSwitchesBack();
@@ -77,8 +79,9 @@ void CVOS_ZVTabQuickRaceOptions::PutSwitchesBack() {
                               : CDB_GenericRace::kRandomWeather;
   m_oWeather.SetKeyRange(nullptr, 5, weather, false, 0, 4, 1);
   m_oLevel.SetLevel(m_iLevel);
-  m_oGrid.SetKeyRange(nullptr, kGridSlots, m_uGrid, false, 1, kGridSlots, 1);
   m_oOpponents.SetKeyRange(nullptr, kMaxOpponents, m_uOpponents, false, 1, kMaxOpponents, 1);
+  m_oOpponents.ClearChanged();
+  m_oGrid.SetKeyRange(nullptr, m_uOpponents + 1, m_uGrid, false, 1, m_uOpponents + 1, 1);
   for (CVOS_ZOLabelSwitch* s : {static_cast<CVOS_ZOLabelSwitch*>(&m_oLaps), static_cast<CVOS_ZOLabelSwitch*>(&m_oWeather),
                                 static_cast<CVOS_ZOLabelSwitch*>(&m_oLevel), &m_oGrid, &m_oOpponents}) {
     s->UpdateText();
@@ -99,6 +102,19 @@ void CVOS_ZVTabQuickRaceOptions::ShowPcButtons() {
   m_oLaps.UpdateText();
 }
 
+void CVOS_ZVTabQuickRaceOptions::FitGridToField() {
+  const int32_t places = m_oOpponents.GetValue() + 1;
+  const int32_t grid = m_oGrid.GetValue() > places ? places : m_oGrid.GetValue();
+  m_oGrid.SetKeyRange(nullptr, places, grid, false, 1, places, 1);
+}
+
+void CVOS_ZVTabQuickRaceOptions::Update(float dt) {
+  CKD_ZVTabView::Update(dt);
+  if (!m_oOpponents.IsChanged()) return;
+  m_oOpponents.ClearChanged();
+  FitGridToField();
+}
+
 void CVOS_ZVTabQuickRaceOptions::OnSelectionChanged(CKD_ZNavigationObj* selection) {
   for (int r = 0; r < kRows; ++r)
     if (selection && m_aoRows[r].Current().GetNavigationObj() == selection) {
@@ -113,15 +129,11 @@ bool CVOS_ZVTabQuickRaceOptions::ConfirmEdit() {
   m_uLaps = static_cast<uint8_t>(m_oLaps.GetValue());
   m_iWeather = m_oWeather.GetValue();
   m_iLevel = m_oLevel.GetLevel();
+  // A turn of the opponents row in this very frame has not reached the grid row yet.
+  m_oOpponents.ClearChanged();
+  FitGridToField();
   m_uGrid = static_cast<uint8_t>(m_oGrid.GetValue());
   m_uOpponents = static_cast<uint8_t>(m_oOpponents.GetValue());
-  // The player starts within the field: a place behind its last is the last.
-  if (m_uGrid > m_uOpponents + 1) {
-    m_uGrid = static_cast<uint8_t>(m_uOpponents + 1);
-    m_oGrid.SetKeyRange(nullptr, kGridSlots, m_uGrid, false, 1, kGridSlots, 1);
-    m_oGrid.UpdateText();
-    m_oGrid.UpdateArrows();
-  }
   if (CDB_QuickRace* race = OptionsRace()) {
     race->SetWeather(m_iWeather);
     race->m_uLapsPercentage = m_uLaps;

@@ -3,8 +3,10 @@
 // with its laps, weather, opponents' level, grid position 1 to 27, and the
 // number of computer riders, 1 to 26). It works on copies read from the
 // race records when built; confirming writes them to the current race and
-// the race manager, backing out puts the switches back. A grid position
-// behind the last of the field is confirmed as the last place.
+// the race manager, backing out puts the switches back. The grid position
+// row follows the opponents row as it turns: it offers the places of the
+// field, one more than the computer riders, and a place behind the last
+// becomes the last.
 //
 // Every row's arrows and value texts carry the same names inside the row's
 // own clip ("MC_option1".."MC_option5"), so each row's switch hears only
@@ -47,6 +49,7 @@ class CVOS_ZVTabQuickRaceOptions : public CKD_ZVTabView {
 
   bool RegisterObj(CKD_ZPlacedObj* object) override;
   void ShowPcButtons() override;
+  void Update(float dt) override;
   void OnSelectionChanged(CKD_ZNavigationObj* selection) override;
   bool ConfirmEdit() override;
   bool CancelEdit() override;
@@ -60,6 +63,8 @@ class CVOS_ZVTabQuickRaceOptions : public CKD_ZVTabView {
 
  private:
   void PutSwitchesBack();
+  // The grid row's range to the field the opponents row shows.
+  void FitGridToField();
 
   CKD_ZOMultiStateTextButton m_aoRows[kRows];
   CKD_ZORowClip m_aoClips[kRows];

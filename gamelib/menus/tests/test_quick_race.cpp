@@ -430,12 +430,13 @@ TEST_F(QuickRace, TheOpponentsRowSetsTheFieldAndKeepsThePlayerInsideIt) {
     bool confirm;
     uint8_t opponents;  // stored afterwards
     uint8_t start;      // start position afterwards (grid position - 1)
+    int grid;           // the grid row afterwards
   } cases[] = {
-      {8, 8, -3, true, 5, 5},      // grid 14 behind a field of six: the last place
-      {8, 8, -3, false, 8, 13},    // backing out stores nothing
-      {26, 26, 2, true, 26, 13},   // the row stops at the grid's size
-      {0, 1, -1, true, 1, 1},      // a stored count off the row shows its nearest end
-      {200, 26, 0, true, 26, 13},
+      {8, 8, -3, true, 5, 5, 6},      // grid 14 behind a field of six: the last place
+      {8, 8, -3, false, 8, 13, 9},    // backing out stores nothing; the row shows the field's last place
+      {26, 26, 2, true, 26, 13, 14},  // the row stops at the grid's size
+      {0, 1, -1, true, 1, 1, 2},      // a stored count off the row shows its nearest end
+      {200, 26, 0, true, 26, 13, 14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.stored));
@@ -462,8 +463,47 @@ TEST_F(QuickRace, TheOpponentsRowSetsTheFieldAndKeepsThePlayerInsideIt) {
     ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
     EXPECT_EQ(c.confirm ? c.opponents : c.stored, race->m_uOpponents);
     EXPECT_EQ(c.start, race->m_uStartPosition);
-    EXPECT_EQ(c.start + 1, page->Grid().GetValue());
+    EXPECT_EQ(c.grid, page->Grid().GetValue());
   }
+}
+
+TEST_F(QuickRace, TheGridRowFollowsTheOpponentsRowAsItTurns) {
+  auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+  ASSERT_NE(nullptr, race);
+  race->m_uOpponents = 26;
+  race->m_uStartPosition = 26;  // the last of 27
+  Reopen();
+  Enter(CVOS_ZVQuickRace::kOptionsTab);
+  auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(FocusRow(page, page->Row(CVOS_ZVTabQuickRaceOptions::kOpponents)));
+  for (int i = 0; i < 20; ++i) Press(CKD_ZInputMng::kPovLeft);
+  ASSERT_EQ(6, page->Opponents().GetValue());
+  // Before any confirm the grid row shows the last place of a field of seven,
+  // and its arrow towards the back is off.
+  EXPECT_EQ(7, page->Grid().GetValue());
+  EXPECT_EQ(std::u16string(u"7"), std::u16string(page->Grid().ValueText().GetText()));
+  EXPECT_FALSE(page->Grid().RightArrow().IsActiveWish());
+  // A bigger field leaves the place as it is and offers the new last one.
+  Press(CKD_ZInputMng::kPovRight);
+  EXPECT_EQ(7, page->Grid().GetValue());
+  ASSERT_TRUE(FramesUntil([&] {
+    CKD_ZNavigationObj* f = page->GetNavigationMng()->GetFocus();
+    if (f && f == page->Row(CVOS_ZVTabQuickRaceOptions::kGrid).Current().GetNavigationObj()) return true;
+    Press(CKD_ZInputMng::kPovUp);
+    return false;
+  }));
+  Press(CKD_ZInputMng::kPovRight);
+  Press(CKD_ZInputMng::kPovRight);
+  EXPECT_EQ(8, page->Grid().GetValue());
+  EXPECT_EQ(26, race->m_uStartPosition) << "nothing is written before confirming";
+  // Backing out puts both rows back, the grid's range with them.
+  Press(CKD_ZInputMng::kCancel);
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(26, page->Opponents().GetValue());
+  EXPECT_EQ(27, page->Grid().GetValue());
+  EXPECT_FALSE(page->Grid().RightArrow().IsActiveWish());
+  EXPECT_TRUE(page->Grid().LeftArrow().IsActiveWish());
 }
 
 TEST_F(QuickRace, TheStartTabSumsUpTheSelectionAsItStands) {
@@ -1486,6 +1526,8 @@ TEST_F(QuickRace, ThePitBoxTrackMenuLeadsToTheTrackSheetOfTheRace) {
   auto* sheet = dynamic_cast<CKD_ZVTrackInfo*>(Player().GetFlashFile(id)->GetView());
   ASSERT_NE(nullptr, sheet);
   Frame();
+  ASSERT_NE(nullptr, sheet->Title().GetPlacedObj());
+  EXPECT_EQ(CKD_ZID("TRACK_INFO_TITLE").Get(), sheet->Title().GetKey()) << "the sheet's title bar is empty";
   EXPECT_EQ(Key(track->m_oTitle), sheet->Text(CKD_ZVTrackInfo::kLength).GetKey());
   EXPECT_EQ(1, sheet->Text(CKD_ZVTrackInfo::kLength).GetColumn());
   const std::string laps = std::to_string(track->m_iLaps);

@@ -623,7 +623,7 @@ TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
     const char* file;
     size_t nodes;
   };
-  const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 5},
+  const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 6},
                           {"PaddockCamera", "Data\\PaddockCameraAnim.xml", 4},
                           {"PodiumCamera", "Data\\PodiumCameraAnim.xml", 3}};
   for (const Graph& g : graphs) {

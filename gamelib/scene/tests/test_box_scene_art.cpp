@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/AnimationManager.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorManager.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/GenericWorld.h"
 #include "engine/scene/Mesh.h"
 #include "engine/scene/Object3d.h"
@@ -28,12 +31,15 @@
 #include "engine/scene/WorldManager.h"
 #include "engine/scene/tests/WorldTestSupport.h"
 #include "gamelib/database/master/DBReaders.h"
+#include "gamelib/database/tests/GameFolder.h"
 #include "gamelib/renderlib/SceneEnvSettings.h"
 #include "gamelib/scene/CKD_BoxManager.h"
 #include "gamelib/scene/CRaceResourceHelper.h"
 #include "gamelib/scene/SceneLookups.h"
 #include "gamelib/scene/tests/BoxTestSupport.h"
 #include "gamelib/vehicles/rider/RiderCharacter.h"
+#include "libs/camera/CKD_AnimatedCamera.h"
+#include "libs/camera/SKD_CameraData.h"
 #include "libs/xmllib/XmlReport.h"
 #include "orv/FileSystemPC.h"
 #include "orv/Hash.h"
@@ -127,8 +133,7 @@ TEST_F(SceneArtTest, SceneFilesHoldThePlacesAndTheCameraRig) {
       {"Box\\Box.bin",
        "BoxCamAnim@Box",
        {"null_bike@box", "null_rider_back@box", "null_mechbike@box", "null_gomm@box", "null_telemetry@box",
-        "null_engineer@box", "Box@Box", "SunLight@Box", "OverviewBike@Box", "BikeRider@Box", "BikeSetup@Box",
-        "SetupMonitor@Box", "MonitorOverview@Box"}},
+        "null_engineer@box", "Box@Box", "SunLight@Box"}},
       {"Paddock_Show\\Paddock_show.bin",
        "PaddockCamAnim@Paddock_show",
        {"null_bike@paddock_show", "null_rider_front@paddock_show", "null_girl0@paddock_show",
@@ -152,6 +157,63 @@ TEST_F(SceneArtTest, SceneFilesHoldThePlacesAndTheCameraRig) {
     world->Release();
     helper_.ReleaseWorld(handle);
   }
+}
+
+// The pit box's camera on its scene as the game walks it: every place the
+// box's pages and the game flow send it to is a node of its graph, riding a
+// link of the scene's rig, and from each the walk back to the box menu's
+// view is a walk that ends there, the engine camera where it started.
+TEST_F(SceneArtTest, TheBoxCameraWalksBackToTheBoxMenuFromEveryPage) {
+  int32_t handle = 0;
+  ORV::CWorld* world = Load("Box\\Box.bin", handle);
+  ASSERT_NE(0, handle);
+  ORV::CAnimationManager animations;
+  ORV::CAnimatorManager animators;
+  const ORV::CWorldAnimationList& worldAnimations = world->GetAnimationManager();
+  for (unsigned i = 0; i < worldAnimations.GetSize(); ++i)
+    if (auto* a = dynamic_cast<ORV::CAnimation*>(worldAnimations.GetAt(i))) animations.Add(a);
+  const ORV::CWorldAnimatorList& worldAnimators = world->GetAnimatorManager();
+  for (unsigned i = 0; i < worldAnimators.GetSize(); ++i)
+    if (auto* a = dynamic_cast<ORV::CAnimator*>(worldAnimators.GetAt(i))) animators.Add(a);
+  auto* engineCamera = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
+  {
+    cameralib::CKD_AnimatedCamera camera;
+    // The graph is a file of the game's archives.
+    ASSERT_NO_FATAL_FAILURE(dbtest::MountGameArchives());
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    const bool loaded = camera.LoadFromXML("Data\\BoxCameraAnim.xml", "Box");
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    ASSERT_TRUE(loaded);
+    camera.BindResources(&animations, &animators);
+    for (const auto& link : camera.GetLinks()) EXPECT_NE(nullptr, link.m_pObject) << link.m_szName << " is not in the rig";
+    camera.BindCamera(engineCamera);
+    const cameralib::CKD_AnimatedCamera::CKD_Node* home = camera.FindNode("MainMenu");
+    ASSERT_NE(nullptr, home);
+    ASSERT_EQ(home, camera.GetCurrentNode()) << "the box opens on the box menu's view";
+    const ORV::GVector3 homeAt = engineCamera->GetWorldMatrix().GetTranslation();
+    for (const char* page : {"Bike", "Engineer", "Track", "Options", "Race"}) {
+      SCOPED_TRACE(page);
+      const cameralib::CKD_AnimatedCamera::CKD_Node* node = camera.FindNode(page);
+      ASSERT_NE(nullptr, node);
+      ASSERT_TRUE(camera.TeleportTo(node));
+      EXPECT_GT((engineCamera->GetWorldMatrix().GetTranslation() - homeAt).Length(), 0.5f)
+          << "the page's view is the box menu's";
+      ASSERT_TRUE(camera.BeginWalkTo(home));
+      ASSERT_EQ(home, camera.GetDestination()) << "a walk, not a jump";
+      cameralib::SKD_CameraData d;
+      d.m_fFrameTime = d.m_fUnscaledFrameTime = 1.0f / 30.0f;
+      for (int frame = 0; frame < 30 * 10 && camera.GetDestination(); ++frame) camera.Update(d);
+      EXPECT_EQ(home, camera.GetCurrentNode());
+      EXPECT_LT((engineCamera->GetWorldMatrix().GetTranslation() - homeAt).Length(), 1e-3f);
+    }
+    camera.Unbind();
+  }
+  engineCamera->Release();
+  animations.RemoveAll();
+  animators.RemoveAll();
+  world->Release();
+  helper_.ReleaseWorld(handle);
 }
 
 // The box manager over the real files, with the rider book's three riders

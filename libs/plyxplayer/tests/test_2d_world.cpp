@@ -17,6 +17,7 @@
 #include "libs/plyxplayer/Z2dManager.h"
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlugin.h"
 #include "libs/plyxplayer/ZPluginView.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
@@ -177,6 +178,82 @@ TEST_F(World2d, TheCameraLaysTheMenuScreenOverTheViewport) {
       EXPECT_NEAR(out.y, k[3], 0.05f) << c.w << " corner " << k[0] << "," << k[1];
     }
   }
+}
+
+// A draw interface that notes where its object's character was drawn: the
+// world transform the device holds right after.
+class PlaceNote : public CKD_ZDrawInterface {
+ public:
+  explicit PlaceNote(ORV::CRenderDevice* device) : m_device(device) {}
+  bool PreDraw(float) override { return true; }
+  void PostDraw(float) override { drawnAt.push_back(m_device->GetTransform(ORV::TRANSFORM_WORLD).GetTranslation()); }
+  std::vector<ORV::GVector3> drawnAt;
+
+ private:
+  ORV::CRenderDevice* m_device;
+};
+
+class Placed : public CKD_ZMovieInterface {
+ public:
+  Placed(const char* name, ORV::CRenderDevice* device) : CKD_ZMovieInterface(name), note(device) {}
+  IKD_ZInterfaceD* GetDrawInterface() override { return &note; }
+  PlaceNote note;
+};
+
+// A shape reaches the render side with its world matrix still to be worked
+// out when its parent moves or shows after the frame's commit (a page's
+// button look shown again as a tab is left): it is drawn where its parent
+// now stands, not at the place it held before, or at the screen's corner.
+TEST_F(World2d, AShapeWhoseParentMovedAfterTheCommitDrawsWhereItNowStands) {
+  SMwfShape square;
+  square.id = 1;
+  SMwfFillStyle fill;
+  square.fills = {fill};
+  square.AddPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1, 0);
+  CMwfTimelineWriter sprite;
+  sprite.PlaceObject2(Named(PlaceNew(1, 1), "plate"));
+  sprite.ShowFrame();
+  CMwfTimelineWriter t;
+  MwfRecords::DefineShape(t, square);
+  t.DefineSprite(2, sprite);
+  t.PlaceObject2(Named(PlaceNew(1, 2, 100, 50), "look"));
+  t.ShowFrame();
+  t.ShowFrame();
+  const std::vector<uint8_t> bytes = CMwfWriter::Movie(SMwfHeader(), t);
+
+  Placed plate("plate", device_);
+  CKD_ZPlugin listener;
+  listener.GetInterface().Link(&plate);
+  CKD_ZFlashFile* movie = ORV::GMemNew<CKD_ZFlashFile>(ORV::gmem, __FILE__, __LINE__, __func__, m_player.get(), 1);
+  ASSERT_TRUE(movie->OpenFromMemory("look.mwf", bytes.data(), static_cast<uint32_t>(bytes.size())));
+  CKD_ZPluginView view(movie);
+  view.AddPlugin(&listener);
+  movie->SetView(&view, 0);
+  m_player->AddFile(movie);
+  movie->Frame(0);
+  movie->CommitFrame();
+  Sync();
+  World().Render(device_, 0.0f);
+  ASSERT_EQ(plate.note.drawnAt.size(), 1u) << "the plate did not draw";
+  const ORV::GVector3 before = plate.note.drawnAt[0];
+  // The look moves by (200, 150) once the frame is committed.
+  movie->Frame(0);
+  movie->CommitFrame();
+  CKD_ZPlacedObj* look = movie->GetDisplayList()->FindByName("look");
+  ASSERT_NE(look, nullptr);
+  ORV::GMatrix moved = look->GetMatrix();
+  moved.m[3][0] += 200.0f;
+  moved.m[3][1] += 150.0f;
+  look->SetMatrix(moved);
+  Sync();
+  World().Render(device_, 0.0f);
+  ASSERT_EQ(plate.note.drawnAt.size(), 2u);
+  const ORV::GVector3 after = plate.note.drawnAt[1];
+  EXPECT_FLOAT_EQ(before.x, 100.0f);
+  EXPECT_FLOAT_EQ(before.y, 50.0f);
+  EXPECT_FLOAT_EQ(after.x, 300.0f);
+  EXPECT_FLOAT_EQ(after.y, 200.0f);
+  m_player.reset();
 }
 
 TEST_F(World2d, MasksClipUpToTheirClipDepth) {
