@@ -10,7 +10,7 @@
 
 class CKD_ZVOrbit : public CVOS_ZView {
  public:
-  explicit CKD_ZVOrbit(CKD_ZFlashFile* movie) : CVOS_ZView(movie) { m_aoPcButtons[kBack].SetActive(true); }
+  explicit CKD_ZVOrbit(CKD_ZFlashFile* movie) : CVOS_ZView(movie) { OfferPcButton(kBack, true); }
 
   bool InitWindow(int initParameter) override;
   void CloseWindow() override;

@@ -395,6 +395,23 @@ TEST_F(RaceEndPages, TheOrbitHidesTheRacePagesAndGivesThemBackAsTheyWere) {
   EXPECT_FALSE(page->IsInputEnabled());
 }
 
+// Escape and Backspace leave the orbit view as its Back button does.
+TEST_F(RaceEndPages, EscapeLeavesTheOrbitView) {
+  for (int action : {CKD_ZInputMng::kCancel, CKD_ZInputMng::kBack}) {
+    SCOPED_TRACE(action);
+    flow.raised.clear();
+    const int id = Open("Menu\\sc_orbit.mwf");
+    ASSERT_NE(ViewOf<CKD_ZVOrbit>(id), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return m_player->GetFlashFile(id)->IsInputEnabled(); }, 2.0f));
+    Press(action);
+    EXPECT_TRUE(StepUntil([&] { return flow.Count("PCBTN_BACK") == 1; }, 2.0f));
+    EXPECT_EQ(pageRace.orbit, 0);
+    m_player->Unload(id);
+    Step();
+    Step();
+  }
+}
+
 TEST_F(RaceEndPages, ASessionRankingShowsBestTimesGapsAndMinusForNoTime) {
   race.SetRiders(4);
   CDB_Pilot riders[4];

@@ -122,7 +122,11 @@ bool IsQuitEnabled(CFSMState* state) {
 
 bool SetExitRequest(CFSMState* state, const char*, void* flag) {
   if (Asking()) return true;
-  if (CGDController* controller = FlowController(state)) controller->m_iExitRequest = Param(flag) != 0;
+  // The quit question's No takes back nothing: an exit decided while it was
+  // up (a signal, the frame limit, in the frame that takes the answer)
+  // stands, and the question asks only while none is decided.
+  if (CGDController* controller = FlowController(state); controller && Param(flag) != 0)
+    controller->m_iExitRequest = 1;
   return true;
 }
 

@@ -670,6 +670,27 @@ TEST_F(GameApp, ASignalDuringALoadingEndsWithoutWaitingForIt) {
   app.Release();
 }
 
+// A signal in the frame whose flow takes the quit question's No (a key
+// pressed before it) still ends the game: the answer takes back no exit.
+TEST_F(GameApp, ASignalInTheFrameOfTheQuestionsNoStillEnds) {
+  ORV::CQRB09App app;
+  ASSERT_TRUE(app.Init(&engine));
+  engine.SetMultiThreadStatus(ORV::eEngineMultiThread_Parallel);
+  app.Frame(0.016f);
+  ASSERT_NE(app.GetWindowBridge(), nullptr);
+  app.GetController()->SetEvent("QGE", 0, 0);
+  app.Frame(0.016f);
+  ASSERT_TRUE(GameFlowFlags().m_bQuitDialogOpen);
+  bool stop = false;
+  ORV::CQRB09App::WindowHook(nullptr, ORV::kWM_EndSession, 0, 0, &stop, &app);
+  app.GetController()->SetEvent("BTN_CHOICE2", 1, 0);
+  app.Frame(0.016f);
+  EXPECT_FALSE(GameFlowFlags().m_bQuitDialogOpen);  // the No was taken
+  EXPECT_TRUE(app.IsExitRequested());
+  GameFlowFlags().m_bQuitDialogOpen = 0;
+  app.Release();
+}
+
 // The first frame and the first after a loading run with no time step.
 TEST_F(GameApp, TheFirstFrameAfterALoadingHasNoTimeStep) {
   ORV::CQRB09App app;

@@ -117,10 +117,13 @@ TEST_F(FlowConditions, ChampionshipTests) {
 }
 
 TEST_F(FlowConditions, ActingConditionsDoTheirWorkAndAnswerTrue) {
-  EXPECT_TRUE(SetExitRequest(&state, "", FlowParam(1)));
-  EXPECT_EQ(controller->m_iExitRequest, 1);
   EXPECT_TRUE(SetExitRequest(&state, "", FlowParam(0)));
   EXPECT_EQ(controller->m_iExitRequest, 0);
+  EXPECT_TRUE(SetExitRequest(&state, "", FlowParam(1)));
+  EXPECT_EQ(controller->m_iExitRequest, 1);
+  // A No takes back no exit decided meanwhile.
+  EXPECT_TRUE(SetExitRequest(&state, "", FlowParam(0)));
+  EXPECT_EQ(controller->m_iExitRequest, 1);
 
   EXPECT_TRUE(SetReturnToEngineer(&state, "", FlowParam(7)));
   EXPECT_TRUE(IsReturnToEngineer(&state));

@@ -107,17 +107,22 @@ TEST_F(RootGraph, TheQuitDialogOpensOverAnyStateWhileQuittingIsAllowed) {
   EXPECT_EQ(Current(), "ZStartView");
   controller->SetQuitAllowed(true);
 
+  // decided: the exit decided while the question is up (a signal, the
+  // frame limit), in the frame that takes the answer; a No then leaves it.
   struct SCase {
     const char* answer;
+    bool decided;
     Walk walk;
     int32_t exitRequest;
   };
   const SCase kCases[] = {
-      {"BTN_CHOICE2", {"OlvasterBackBackTracer", "ZStartView"}, 0},
-      {"BTN_CHOICE1", {"ZStartView"}, 1},
+      {"BTN_CHOICE2", false, {"OlvasterBackBackTracer", "ZStartView"}, 0},
+      {"BTN_CHOICE2", true, {"OlvasterBackBackTracer", "ZStartView"}, 1},
+      {"BTN_CHOICE1", false, {"ZStartView"}, 1},
   };
   for (const SCase& c : kCases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(std::string(c.answer) + (c.decided ? " after the exit was decided" : ""));
+    controller->m_iExitRequest = 0;
     Walked();
     controller->SetEvent("QGE", 0, 0);
     Settle();
@@ -130,11 +135,12 @@ TEST_F(RootGraph, TheQuitDialogOpensOverAnyStateWhileQuittingIsAllowed) {
     EXPECT_EQ(Current(), "QuitDialog");
     EXPECT_TRUE(CallsSince(mark).empty());
     Walked();
+    if (c.decided) controller->m_iExitRequest = 1;
     Post(c.answer);
     EXPECT_EQ(Walked(), c.walk);
     EXPECT_EQ(controller->m_iExitRequest, c.exitRequest);
     EXPECT_FALSE(GameFlowFlags().m_bQuitDialogOpen);
-    // Only a "YES" that decided the exit asks the application to end.
+    // Only a decided exit (Yes, or one decided meanwhile) asks the application to end.
     const Walk calls = CallsSince(mark);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "App.QuitRequest 0"), c.exitRequest);
   }
