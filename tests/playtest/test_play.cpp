@@ -424,6 +424,10 @@ TEST(Play, RandomInputLeavesTheGameAnswering) {
     }
   }
   s.Screenshot("random_end");
+  // The player lets go and watches for a moment: presses still waiting
+  // behind a slow frame rate outlive their lifetime (a second and a half
+  // and eight frames) rather than answering the question the close asks.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   ASSERT_TRUE(s.CloseWindow());
   const bool loading = !s.WaitOnlyPage(kQuestion, 5.0);
   ASSERT_TRUE(!loading || s.WaitOnlyPage(kQuestion, kPage))

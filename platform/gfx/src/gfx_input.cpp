@@ -55,9 +55,21 @@ struct InputState {
   // at a time (the first), so presses of several keys between two frames
   // (Down, Down, Return on a menu at a low frame rate) reach the reader in
   // their order, never all at once.
+  // A press that has waited behind others for longer than the lifetime
+  // (both its time and its frames, counted from the first snapshot that saw
+  // it) is dropped: when the frame rate falls far behind a burst of presses,
+  // the game does not go on acting on them seconds after the player stopped.
+  struct WaitingTap {
+    uint16_t code;
+    bool seen;        // a snapshot has seen it
+    uint32_t frames;  // snapshots since the first that saw it
+    uint64_t seenMs;  // when that snapshot was taken
+  };
   static constexpr int kTapOrder = 64;
-  uint16_t tapOrder[kTapOrder]{};
+  WaitingTap tapOrder[kTapOrder]{};
   int tapOrderCount = 0;
+  uint32_t tapLifetimeMs = kDefaultTapLifetimeMs;
+  uint32_t tapLifetimeFrames = kDefaultTapLifetimeFrames;
   int32_t moveX = 0, moveY = 0, moveZ = 0;
   // Published by SnapshotInput; a read takes the taps the snapshot showed
   // (a press that comes after the snapshot waits for the next).
@@ -286,11 +298,37 @@ void AddTap(uint8_t& taps) {
 void AddKeyTap(InputState& s, int code) {
   if (s.keyTaps[code] >= 15 || s.tapOrderCount >= InputState::kTapOrder) return;
   ++s.keyTaps[code];
-  s.tapOrder[s.tapOrderCount++] = static_cast<uint16_t>(code);
+  s.tapOrder[s.tapOrderCount++] = InputState::WaitingTap{static_cast<uint16_t>(code), false, 0, 0};
+}
+
+void DropFirstKeyTap(InputState& s) {
+  --s.tapOrderCount;
+  std::memmove(s.tapOrder, s.tapOrder + 1, sizeof s.tapOrder[0] * static_cast<size_t>(s.tapOrderCount));
+}
+
+// Ages the waiting presses by one snapshot and drops those at the front
+// that outlived the lifetime.
+void AgeKeyTaps(InputState& s) {
+  const uint64_t now = SDL_GetTicks64();
+  for (int i = 0; i < s.tapOrderCount; ++i) {
+    InputState::WaitingTap& t = s.tapOrder[i];
+    if (!t.seen) {
+      t.seen = true;
+      t.seenMs = now;
+    } else {
+      ++t.frames;
+    }
+  }
+  while (s.tapOrderCount > 0) {
+    const InputState::WaitingTap& t = s.tapOrder[0];
+    if (t.frames <= s.tapLifetimeFrames || now - t.seenMs < s.tapLifetimeMs) break;
+    if (s.keyTaps[t.code]) --s.keyTaps[t.code];
+    DropFirstKeyTap(s);
+  }
 }
 
 // The key whose press a snapshot may show: the first still waiting.
-int FirstKeyTap(const InputState& s) { return s.tapOrderCount > 0 ? s.tapOrder[0] : -1; }
+int FirstKeyTap(const InputState& s) { return s.tapOrderCount > 0 ? s.tapOrder[0].code : -1; }
 
 // The state a snapshot shows of one key or button. A press not yet shown
 // reads pressed; when the reader saw the control down in its last read,
@@ -380,6 +418,8 @@ bool StartInput(std::string* error) {
   std::memset(s.keyTaps, 0, sizeof s.keyTaps);
   std::memset(s.buttonTaps, 0, sizeof s.buttonTaps);
   s.tapOrderCount = 0;
+  s.tapLifetimeMs = kDefaultTapLifetimeMs;
+  s.tapLifetimeFrames = kDefaultTapLifetimeFrames;
   s.moveX = s.moveY = s.moveZ = 0;
   std::memset(s.publishedKeys, 0, sizeof s.publishedKeys);
   std::memset(s.publishedKeyTaps, 0, sizeof s.publishedKeyTaps);
@@ -428,6 +468,7 @@ void SnapshotInput() {
     ReadPads(s);
     SendMotors(s);
   }
+  AgeKeyTaps(s);
   // A key with a press waiting behind another key's reads up until its turn.
   const int first = FirstKeyTap(s);
   for (int code = 0; code < kInputKeyCount; ++code) {
@@ -462,10 +503,7 @@ bool ReadInputKeys(uint8_t keys[kInputKeyCount]) {
   const bool firstTaken = first >= 0 && s.publishedKeyTaps[first] && s.keyTaps[first];
   for (int code = 0; code < kInputKeyCount; ++code)
     TakeControl(s.publishedKeys[code], s.keyTaps[code], s.keysRead[code], s.publishedKeyTaps[code]);
-  if (firstTaken) {
-    --s.tapOrderCount;
-    std::memmove(s.tapOrder, s.tapOrder + 1, sizeof s.tapOrder[0] * static_cast<size_t>(s.tapOrderCount));
-  }
+  if (firstTaken) DropFirstKeyTap(s);
   return true;
 }
 
@@ -599,6 +637,13 @@ void SetInputJoystickForce(uint32_t id, int32_t x, int32_t y, int32_t magnitude)
   j.forceX = x;
   j.forceY = y;
   j.forceMagnitude = magnitude;
+}
+
+void SetInputTapLifetime(uint32_t ms, uint32_t frames) {
+  InputState& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.tapLifetimeMs = ms;
+  s.tapLifetimeFrames = frames;
 }
 
 }  // namespace pl::gfx

@@ -235,6 +235,17 @@ TEST_F(InputLayer, TapsOfSeveralKeysBetweenTwoReadsComeInTheirOrder) {
   EXPECT_EQ(frames(3), "RU DU U ");
   ASSERT_TRUE(pl::testing::PushKey("UP", false));
   EXPECT_EQ(frames(1), ". ");
+  // Presses that waited behind others for longer than their lifetime are
+  // dropped: a burst far beyond the frame rate is not acted on long after
+  // it ended (here the lifetime is two frames and no time). A press made
+  // after that is read as ever.
+  SetInputTapLifetime(0, 2);
+  for (int i = 0; i < 4; ++i) tap("DOWN");
+  tap("RETURN");
+  EXPECT_EQ(frames(5), "D . D . . ");
+  tap("RETURN");
+  EXPECT_EQ(frames(2), "R . ");
+  SetInputTapLifetime(kDefaultTapLifetimeMs, kDefaultTapLifetimeFrames);
 }
 
 TEST_F(InputLayer, CommonLayoutPadButtonsSticksTriggersAndRumble) {

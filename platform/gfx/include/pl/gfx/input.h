@@ -81,6 +81,16 @@ PL_API bool InputKeySystemName(int code, char* out, size_t capacity);
 // events are not running.
 PL_API bool PushInputKey(const char* name, bool down);
 
+// Every key press reads pressed once, in the order the presses came, one a
+// frame, even when several fall between two snapshots. A press that waits
+// behind others for longer than its lifetime (both the time and the
+// snapshots, counted from the first snapshot that saw it) is dropped: at a
+// frame rate far below the player's pace the game does not act on presses
+// seconds after they were made.
+constexpr uint32_t kDefaultTapLifetimeMs = 1500;
+constexpr uint32_t kDefaultTapLifetimeFrames = 8;
+PL_API void SetInputTapLifetime(uint32_t ms, uint32_t frames);
+
 PL_API bool ReadInputKeys(uint8_t keys[kInputKeyCount]);
 // Takes the movement gathered since the last read.
 PL_API bool ReadInputMouse(InputMouse* out);
