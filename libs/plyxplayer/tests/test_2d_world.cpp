@@ -98,9 +98,26 @@ class World2d : public ORV::RenderDeviceTest {
     m_player->GetThreadSync()->SynchronizeMT();
     m_player->GetThreadSync()->UpdateMT();
   }
+  // Opens the movie made of bytes with its placed objects offered to
+  // listener, lists it with the player and draws its first frame; null
+  // when it does not open. Listed movies belong to the player.
+  CKD_ZFlashFile* ShowMovie(const char* name, const std::vector<uint8_t>& bytes, CKD_ZPlugin* listener) {
+    CKD_ZFlashFile* movie = ORV::GMemNew<CKD_ZFlashFile>(ORV::gmem, __FILE__, __LINE__, __func__, m_player.get(), 1);
+    if (!movie->OpenFromMemory(name, bytes.data(), static_cast<uint32_t>(bytes.size()))) return nullptr;
+    m_view = std::make_unique<CKD_ZPluginView>(movie);
+    m_view->AddPlugin(listener);
+    movie->SetView(m_view.get(), 0);
+    m_player->AddFile(movie);
+    movie->Frame(0);
+    movie->CommitFrame();
+    Sync();
+    World().Render(device_, 0.0f);
+    return movie;
+  }
 
   ORV::CPCFileSystem m_fs;
   std::unique_ptr<CKD_ZPlayer> m_player;
+  std::unique_ptr<CKD_ZPluginView> m_view;
   ReportLog m_log;
 };
 
@@ -224,16 +241,8 @@ TEST_F(World2d, AShapeWhoseParentMovedAfterTheCommitDrawsWhereItNowStands) {
   Placed plate("plate", device_);
   CKD_ZPlugin listener;
   listener.GetInterface().Link(&plate);
-  CKD_ZFlashFile* movie = ORV::GMemNew<CKD_ZFlashFile>(ORV::gmem, __FILE__, __LINE__, __func__, m_player.get(), 1);
-  ASSERT_TRUE(movie->OpenFromMemory("look.mwf", bytes.data(), static_cast<uint32_t>(bytes.size())));
-  CKD_ZPluginView view(movie);
-  view.AddPlugin(&listener);
-  movie->SetView(&view, 0);
-  m_player->AddFile(movie);
-  movie->Frame(0);
-  movie->CommitFrame();
-  Sync();
-  World().Render(device_, 0.0f);
+  CKD_ZFlashFile* movie = ShowMovie("look.mwf", bytes, &listener);
+  ASSERT_NE(movie, nullptr);
   ASSERT_EQ(plate.note.drawnAt.size(), 1u) << "the plate did not draw";
   const ORV::GVector3 before = plate.note.drawnAt[0];
   // The look moves by (200, 150) once the frame is committed.
@@ -285,17 +294,7 @@ TEST_F(World2d, MasksClipUpToTheirClipDepth) {
   CKD_ZPlugin listener;
   for (CKD_ZCallbackInterface* i : std::initializer_list<CKD_ZCallbackInterface*>{&m, &s, &o4, &o5, &o6})
     listener.GetInterface().Link(i);
-  // Listed movies belong to the player.
-  CKD_ZFlashFile* movie = ORV::GMemNew<CKD_ZFlashFile>(ORV::gmem, __FILE__, __LINE__, __func__, m_player.get(), 1);
-  ASSERT_TRUE(movie->OpenFromMemory("mask.mwf", bytes.data(), static_cast<uint32_t>(bytes.size())));
-  CKD_ZPluginView view(movie);
-  view.AddPlugin(&listener);
-  movie->SetView(&view, 0);
-  m_player->AddFile(movie);
-  movie->Frame(0);
-  movie->CommitFrame();
-  Sync();
-  World().Render(device_, 0.0f);
+  ASSERT_NE(ShowMovie("mask.mwf", bytes, &listener), nullptr);
   // The mask draws with the stencil being written (test on, colours off).
   EXPECT_EQ(stencil["mask"], 1);
   EXPECT_EQ(stencil.count("second"), 0u);
