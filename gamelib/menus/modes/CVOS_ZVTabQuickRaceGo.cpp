@@ -38,7 +38,11 @@ void CVOS_ZVTabQuickRaceGo::ShowPcButtons() {
   CDB_GenericRace* race = races->GetCurrentRace();
   if (auto* quick = dynamic_cast<CDB_QuickRace*>(race)) {
     m_aoTexts[kLaps].SetNumber(quick->ComputeLaps(), 0, 999);
-    m_aoTexts[kGrid].SetNumber(quick->m_uStartPosition + 1, 0, 99);
+    // A stored place behind the field shows as its last place, where the
+    // race puts the player.
+    const int32_t field = (quick->m_uOpponents < 1 ? 1 : quick->m_uOpponents) + 1;
+    const int32_t place = quick->m_uStartPosition + 1;
+    m_aoTexts[kGrid].SetNumber(place < field ? place : field, 0, 99);
   }
   // A weather or level outside the keys' columns shows the missing-text
   // marker through the dictionary.

@@ -537,6 +537,10 @@ TEST_F(QuickRace, TheStartTabSumsUpTheSelectionAsItStands) {
   }
   EXPECT_EQ(std::u16string(u"27"), page->Text(CVOS_ZVTabQuickRaceGo::kGrid).GetText());
   EXPECT_NE(nullptr, page->Text(CVOS_ZVTabQuickRaceGo::kTrack).GetPlacedObj());
+  // A stored place behind a smaller field reads as the field's last.
+  race->m_uOpponents = 6;
+  page->ShowPcButtons();
+  EXPECT_EQ(std::u16string(u"7"), page->Text(CVOS_ZVTabQuickRaceGo::kGrid).GetText());
 }
 
 // The weekend's and the championship's containers, opened in place of the
