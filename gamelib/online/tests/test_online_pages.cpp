@@ -1903,6 +1903,14 @@ TEST_F(OnlinePages, FactoryMakesTheOnlinePagesThroughTheMenusFactory) {
 // The online pages as the game ships them (bin/Menu), each opened through
 // the factory the game flow uses for it, with the widgets the screen binds
 // found in the movie.
+// A page's two display trees, the update side's and the render
+// side's, each named for a trace: what a player sees is drawn from the
+// second, what the page writes goes to the first.
+std::vector<std::pair<CKD_ZPlacedObj*, const char*>> Sides(CKD_ZFlashFile* page) {
+  CKD_ZDisplayList* list = page->GetDisplayList();
+  return {{list->GetUpdateRoot(), "the update side"}, {list->GetRenderRoot(), "the render side"}};
+}
+
 class OnlineGamePages : public plyxtest::PlyxFixture {
  protected:
   static void Press(CKD_ZView& view, const char* name) {
@@ -1961,6 +1969,20 @@ class OnlineGamePages : public plyxtest::PlyxFixture {
     m_peer->manager->CreateMatch(match);
     ASSERT_TRUE(RunPeersUntil({m_peer.get()},
                               [&] { return m_peer->Session() && m_peer->MM().GetState() == NET::MM_STATE_LOBBY; }));
+  }
+  // Opens the page movie, lets it settle for three frames, hands each of
+  // its display trees to check, then closes it.
+  template <typename Check>
+  void CheckBothSides(const char* movie, ZViewFactory factory, Check check) {
+    const int id = Player().Load(movie, 0, factory, 0, 0);
+    ASSERT_NE(id, 0);
+    for (int f = 0; f < 3; ++f) Frame();
+    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
+      SCOPED_TRACE(side);
+      check(root);
+    }
+    Player().UnloadAll();
+    Frame();
   }
   std::filesystem::path m_oldCwd;
   CDB_QRBDatabase* m_db = nullptr;
@@ -2443,14 +2465,6 @@ void DrawnTimes(CKD_ZPlacedObj* o, const char* name, std::vector<std::string>* o
   }
 }
 
-// A page's two display trees, the update side's and the render
-// side's, each named for a trace: what a player sees is drawn from the
-// second, what the page writes goes to the first.
-std::vector<std::pair<CKD_ZPlacedObj*, const char*>> Sides(CKD_ZFlashFile* page) {
-  CKD_ZDisplayList* list = page->GetDisplayList();
-  return {{list->GetUpdateRoot(), "the update side"}, {list->GetRenderRoot(), "the render side"}};
-}
-
 // The race's results reach the drawn page whenever they come: in a race
 // the page opens as the local rider finishes, with the standings already
 // whole (the last to finish) or before the others' times (the first), and
@@ -2504,20 +2518,17 @@ TEST_F(OnlineGamePages, TheLobbysButtonsNameWhatTheyDo) {
   for (const auto& [origin, customise] : {std::make_pair(2, "Match options"), std::make_pair(3, "Bike")}) {
     SCOPED_TRACE(customise);
     m_peer->manager->SetLobbyOrigin(origin);
-    const int id = Player().Load("Menu\\mp_wroom_std.mwf", 0, &MakeWithPeer<CKD_ZVOLLobbyStd>, 0, 0);
-    ASSERT_NE(id, 0);
-    for (int f = 0; f < 3; ++f) Frame();
-    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
-      SCOPED_TRACE(side);
-      const struct {
-        const char* button;
-        const char* reads;
-      } buttons[] = {{"PCBTN_EXTRA1", customise}, {"PCBTN_EXTRA3", "Match"}, {"PCBTN_BACK", "Back"},
-                     {"PCBTN_CONFIRM", "Ready"}};
-      for (const auto& b : buttons) EXPECT_EQ(Reads(plyxtest::FindNamed(root, b.button)), b.reads) << b.button;
-    }
-    Player().UnloadAll();
-    Frame();
+    ASSERT_NO_FATAL_FAILURE(
+        CheckBothSides("Menu\\mp_wroom_std.mwf", &MakeWithPeer<CKD_ZVOLLobbyStd>, [&](CKD_ZPlacedObj* root) {
+          const struct {
+            const char* button;
+            const char* reads;
+          } buttons[] = {{"PCBTN_EXTRA1", customise},
+                         {"PCBTN_EXTRA3", "Match"},
+                         {"PCBTN_BACK", "Back"},
+                         {"PCBTN_CONFIRM", "Ready"}};
+          for (const auto& b : buttons) EXPECT_EQ(Reads(plyxtest::FindNamed(root, b.button)), b.reads) << b.button;
+        }));
   }
   g_pagesManager = nullptr;
 }
@@ -2539,11 +2550,7 @@ TEST_F(OnlineGamePages, TheCustomisePagesShowOnlyTheirTabsRows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
-    const int id = Player().Load("Menu\\ol_menu.mwf", 0, c.factory, 0, 0);
-    ASSERT_NE(id, 0);
-    for (int f = 0; f < 3; ++f) Frame();
-    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
-      SCOPED_TRACE(side);
+    ASSERT_NO_FATAL_FAILURE(CheckBothSides("Menu\\ol_menu.mwf", c.factory, [&](CKD_ZPlacedObj* root) {
       for (size_t row = 0; row < c.rows.size(); ++row) {
         const std::string name = "BTN_opt0" + std::to_string(row);
         std::string shown;
@@ -2557,9 +2564,7 @@ TEST_F(OnlineGamePages, TheCustomisePagesShowOnlyTheirTabsRows) {
         EXPECT_LE(looks, 1) << name << " shows more than one look";
         EXPECT_EQ(shown, c.rows[row]) << name;
       }
-    }
-    Player().UnloadAll();
-    Frame();
+    }));
   }
   g_pagesManager = nullptr;
 }
@@ -2578,22 +2583,17 @@ TEST_F(OnlineGamePages, TheLeaderboardShowsOnlyTheFiltersItOffers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     KD_SetPageOpenText(c.kind);
-    const int id = Player().Load("Menu\\mp_leaderboard_elo.mwf", 0, &MakeWithPeer<ZVOLStatisticsEloView>, 0, 0);
-    ASSERT_NE(id, 0);
-    for (int f = 0; f < 3; ++f) Frame();
-    for (const auto& [root, side] : Sides(Player().GetFlashFile(id))) {
-      SCOPED_TRACE(side);
-      const char* const clips[] = {"MC_opt3", "MC_opt2", "MC_opt0", "MC_opt1"};
-      for (size_t f = 0; f < c.shown.size(); ++f) {
-        CKD_ZPlacedObj* clip = plyxtest::FindNamed(root, clips[f]);
-        ASSERT_NE(clip, nullptr) << clips[f];
-        CKD_ZPlacedObj* value = ChildNamed(clip, "TXT_op_value");
-        const bool drawn = Drawn(value) && !Reads(clip).empty();
-        EXPECT_EQ(drawn, c.shown[f]) << clips[f] << " reads \"" << Reads(clip) << "\"";
-      }
-    }
-    Player().UnloadAll();
-    Frame();
+    ASSERT_NO_FATAL_FAILURE(
+        CheckBothSides("Menu\\mp_leaderboard_elo.mwf", &MakeWithPeer<ZVOLStatisticsEloView>, [&](CKD_ZPlacedObj* root) {
+          const char* const clips[] = {"MC_opt3", "MC_opt2", "MC_opt0", "MC_opt1"};
+          for (size_t f = 0; f < c.shown.size(); ++f) {
+            CKD_ZPlacedObj* clip = plyxtest::FindNamed(root, clips[f]);
+            ASSERT_NE(clip, nullptr) << clips[f];
+            CKD_ZPlacedObj* value = ChildNamed(clip, "TXT_op_value");
+            const bool drawn = Drawn(value) && !Reads(clip).empty();
+            EXPECT_EQ(drawn, c.shown[f]) << clips[f] << " reads \"" << Reads(clip) << "\"";
+          }
+        }));
   }
   g_pagesManager = nullptr;
 }
