@@ -624,8 +624,8 @@ TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
     size_t nodes;
   };
   const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 6},
-                          {"PaddockCamera", "Data\\PaddockCameraAnim.xml", 4},
-                          {"PodiumCamera", "Data\\PodiumCameraAnim.xml", 3}};
+                          {"PaddockCamera", "Data\\PaddockCameraAnim.xml", 20},
+                          {"PodiumCamera", "Data\\PodiumCameraAnim.xml", 11}};
   for (const Graph& g : graphs) {
     SCOPED_TRACE(g.camera);
     ASSERT_TRUE(box.CreateBoxCamera(g.camera, nullptr, g.file, "Box"));
