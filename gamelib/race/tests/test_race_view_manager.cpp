@@ -623,7 +623,7 @@ TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
     const char* file;
     size_t nodes;
   };
-  const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 6},
+  const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 11},
                           {"PaddockCamera", "Data\\PaddockCameraAnim.xml", 20},
                           {"PodiumCamera", "Data\\PodiumCameraAnim.xml", 11}};
   for (const Graph& g : graphs) {

@@ -233,7 +233,8 @@ class SceneCamera {
 // The pit box's camera on its scene as the game walks it: every place the
 // box's pages and the game flow send it to is a node of its graph, riding a
 // link of the scene's rig, and from each the walk back to the box menu's
-// view is a walk that ends there, the engine camera where it started.
+// view is a walk that ends there, the engine camera where it started; the
+// bike set-up's areas are walks from the bike's view and back.
 TEST_F(SceneArtTest, TheBoxCameraWalksBackToTheBoxMenuFromEveryPage) {
   int32_t handle = 0;
   ORV::CWorld* world = Load("Box\\Box.bin", handle);
@@ -258,6 +259,12 @@ TEST_F(SceneArtTest, TheBoxCameraWalksBackToTheBoxMenuFromEveryPage) {
       scene.Settle();
       EXPECT_EQ(home, camera.GetCurrentNode());
       EXPECT_LT((scene.At() - homeAt).Length(), 1e-3f);
+    }
+    // The bike set-up's areas are walked to from its own view, the bike's,
+    // and back.
+    for (const char* area : {"Spring", "Steering", "Gear", "Chain", "Tyre"}) {
+      scene.ExpectWalk("Bike", area);
+      scene.ExpectWalk(area, "Bike");
     }
   }
   world->Release();
