@@ -25,6 +25,10 @@
 #include "gamelib/menus/widgets/CKD_ZOTextButton.h"
 #include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
 
+namespace ORV {
+class CInputManager;
+}
+
 class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
  public:
   static constexpr int kActions = 21;
