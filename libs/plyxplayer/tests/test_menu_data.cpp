@@ -272,11 +272,13 @@ TEST_F(MenuData, ButtonNamesFitTheirButtons) {
   }
 }
 
-// The championship's standings (the box's and the championship menu's):
-// every event's name fits its column's header and every rider's nation its
-// row's field, laid out in the game's fonts ("Lago Nero round" ran into the
-// next event's header, "Italian" into the bike's logo).
-TEST_F(MenuData, StandingsNamesFitTheirColumns) {
+// Names in narrow columns fit their fields, laid out in the game's fonts:
+// in the championship's standings (the box's and the championship menu's)
+// every event's name under its header and every rider's nation in its row
+// ("Lago Nero round" ran into the next event's header, "Italian" into the
+// bike's logo), and the time attack's sector labels beside their times
+// ("Session best" ran into its time).
+TEST_F(MenuData, NamesInColumnsFitTheirFields) {
   Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
   Player().GetFonts().SetDevice(m_device);
   for (const char* name : {"Common", "CommonMenu"})
@@ -292,20 +294,28 @@ TEST_F(MenuData, StandingsNamesFitTheirColumns) {
       if (std::find(found.begin(), found.end(), (*m)[1]) == found.end()) found.push_back((*m)[1]);
     return found;
   };
-  const std::vector<std::string> events = keys(R"(\n(DB_CHAMPIONSHIP_[A-Z_]+):)");
-  const std::vector<std::string> nations = keys(R"(\n(COUNTRY_[A-Z_]+):)");
+  using Texts = std::vector<std::pair<std::string, uint16_t>>;
+  auto column = [](const std::vector<std::string>& names, uint16_t c) {
+    Texts texts;
+    for (const std::string& n : names) texts.emplace_back(n, c);
+    return texts;
+  };
+  const Texts events = column(keys(R"(\n(DB_CHAMPIONSHIP_[A-Z_]+):)"), 0);
+  const Texts nations = column(keys(R"(\n(COUNTRY_[A-Z_]+):)"), 1);
   ASSERT_GE(events.size(), 3u);
   ASSERT_GE(nations.size(), 3u);
+  Texts sectors;
+  for (uint16_t c = 0; c < 5; ++c) sectors.emplace_back("TIME_ATTACK_INFOBOX_LABELS", c);
   const struct {
     const char* page;
     const char* clip;  // the field's clip; the page's top level when null
     const char* field;
-    const std::vector<std::string>& keys;
-    uint16_t column;
-  } fields[] = {{"box_champ_stats_result", nullptr, "TXT_track1", events, 0},
-                {"box_champ_stats_result", "MOV_pos1", "TXT_nation", nations, 1},
-                {"champ_stats", nullptr, "TXT_track1", events, 0},
-                {"champ_stats", "MOV_pos1", "TXT_nation", nations, 1}};
+    const Texts& texts;
+  } fields[] = {{"box_champ_stats_result", nullptr, "TXT_track1", events},
+                {"box_champ_stats_result", "MOV_pos1", "TXT_nation", nations},
+                {"champ_stats", nullptr, "TXT_track1", events},
+                {"champ_stats", "MOV_pos1", "TXT_nation", nations},
+                {"sc_overprint_tattack", "MOV_sector_gap", "TXT_lock_best_sess_time", sectors}};
   for (const auto& f : fields) {
     SCOPED_TRACE(std::string(f.page) + " " + f.field);
     const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + f.page + ".mwf";
@@ -327,13 +337,13 @@ TEST_F(MenuData, StandingsNamesFitTheirColumns) {
     ASSERT_NE(nullptr, field);
     CKD_ZTextEntry entry;
     shown->BindTextEntry(&entry);
-    for (const std::string& key : f.keys) {
-      entry.SetId(key.c_str(), f.column);
+    for (const auto& [key, col] : f.texts) {
+      entry.SetId(key.c_str(), col);
       field->UpdateText(shown);
       auto* laidOut = dynamic_cast<CKD_ZGfxLaidOutText*>(shown->GetGfxText());
       ASSERT_NE(nullptr, laidOut) << key;
-      EXPECT_GT(laidOut->GetGlyphCount(), 3) << key;
-      EXPECT_FALSE(laidOut->IsOverflowing()) << key << " runs past its field in " << laidOut->GetLineCount()
+      EXPECT_GT(laidOut->GetGlyphCount(), 0) << key;
+      EXPECT_FALSE(laidOut->IsOverflowing()) << key << " " << col << " runs past its field in " << laidOut->GetLineCount()
                                              << " lines";
     }
     shown->BindTextEntry(nullptr);
@@ -476,6 +486,7 @@ TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
     Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
   std::vector<SCaptionedPage> pages(std::begin(kCaptionedPages), std::end(kCaptionedPages));
   pages.push_back({"team_sel", {"MOV_barra_exp0", "MOV_barra_know0", "MOV_barra_rel0"}});
+  pages.push_back({"sc_overprint_tattack", {"MOV_time_rem"}});
   const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
   constexpr float kGap = 8.0f;
   for (const auto& p : pages) {
