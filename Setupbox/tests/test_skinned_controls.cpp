@@ -186,6 +186,32 @@ TEST_F(SkinnedControls, KindFromStyleAndChecking) {
   EXPECT_EQ(box.GetCheck(), 0);
 }
 
+// A plain check box or radio button draws a white box; on, it shows a dark
+// tick or dot that leaves the box's corners white, so it cannot be read as
+// the hollow frame of a box that is off.
+TEST_F(SkinnedControls, APlainBoxThatIsOnShowsAMarkOnItsWhiteBox) {
+  const struct {
+    uint32_t style;
+    Point mark;  // a pixel of the mark, from the box's top left
+  } kBoxes[] = {{0x3, {5, 9}}, {0x9, {6, 6}}};
+  for (const auto& k : kBoxes) {
+    CTransparentCheckBox box;
+    box.Create(&dialog, 30, RectXYWH(20, 20, 60, 13), kWsChild | kWsVisible | k.style, u"Fog");
+    const int left = 20, top = 20;
+    for (int on = 0; on < 2; ++on) {
+      box.SetCheck(on);
+      int dark = 0;
+      for (int y = top + 1; y < top + 12; ++y)
+        for (int x = left + 1; x < left + 12; ++x) dark += At(x, y) != kWhite;
+      EXPECT_EQ(dark > 0, on == 1) << k.style;
+      EXPECT_LT(dark, 11 * 11 / 3) << k.style << ": the mark covers most of the box";
+      EXPECT_EQ(At(left + 3, top + 3), kWhite) << k.style << " " << on;
+      EXPECT_EQ(At(left + k.mark.x, top + k.mark.y) != kWhite, on == 1) << k.style << " " << on;
+    }
+    box.DestroyWindow();
+  }
+}
+
 TEST_F(SkinnedControls, SkipEraseRule) {
   host->Paint();
   EXPECT_EQ(host->Frame().At(5, 5), kBack);

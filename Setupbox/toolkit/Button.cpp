@@ -106,6 +106,23 @@ void CButton::OnKillFocus() {
   }
 }
 
+namespace {
+
+// A checked box shows a tick, a chosen radio button a dot: on the white box
+// a dark mark that leaves most of the box white, so a box that is on never
+// reads as a hollow frame beside the solid white ones that are off.
+void DrawCheckMark(Canvas& canvas, const Rect& box, bool radio) {
+  const Color mark = Rgb(30, 30, 30);
+  if (radio) {
+    canvas.Fill({box.left + 4, box.top + 4, box.right - 4, box.bottom - 4}, mark);
+    return;
+  }
+  static const Point kTick[] = {{3, 6}, {4, 7}, {5, 8}, {6, 7}, {7, 6}, {8, 5}, {9, 4}};
+  for (const Point& p : kTick) canvas.Fill(RectXYWH(box.left + p.x, box.top + p.y, 2, 2), mark);
+}
+
+}  // namespace
+
 void CButton::OnPaint(Canvas& canvas) {
   Rect r = GetClientRect();
   const GlyphFont* font = GetFont();
@@ -120,7 +137,7 @@ void CButton::OnPaint(Canvas& canvas) {
     Rect box = RectXYWH(r.left, r.top + (r.Height() - 13) / 2, 13, 13);
     canvas.Fill(box, Rgb(255, 255, 255));
     canvas.Frame(box, Rgb(90, 90, 90));
-    if (checked_) canvas.Fill({box.left + 3, box.top + 3, box.right - 3, box.bottom - 3}, Rgb(30, 30, 30));
+    if (checked_) DrawCheckMark(canvas, box, IsRadioKind());
     canvas.DrawText(font, GetWindowText(), {r.left + 18, r.top, r.right, r.bottom}, kTextSingleLine | kTextVCenter, text);
     return;
   }
