@@ -247,6 +247,30 @@ TEST_F(FakeAudioTest, SilentLoopsRestOutOfTheMix) {
   once->Release();
 }
 
+// Over the voice limit, a resting sound goes before a heard one of the
+// same priority, whatever their order in the list.
+TEST_F(FakeAudioTest, TheVoiceLimitStopsAnUnheardSoundFirst) {
+  SAudioParams params{};
+  params.voices = 2;
+  ASSERT_EQ(device->Initialize(&params, engine), eAudioDeviceResult_Success);
+  CXSound* unheard = NewSound(CXSound3D::kClassId, true);
+  CXSound* heard[2] = {BankSound(), BankSound()};
+  unheard->SetPriority(0.5f);
+  unheard->Play();
+  device->UpdateAudio();
+  ASSERT_TRUE(unheard->IsResting());
+  for (CXSound* sound : heard) {
+    sound->SetPriority(0.5f);
+    sound->Play();
+  }
+  device->UpdateAudio();
+  EXPECT_EQ(device->GetNumActiveSounds(), 2u);
+  EXPECT_EQ(unheard->GetCue(), nullptr) << "stopped";
+  for (CXSound* sound : heard) EXPECT_EQ(sound->GetStatus(), eSoundStatus_Playing);
+  unheard->Release();
+  for (CXSound* sound : heard) sound->Release();
+}
+
 // Every failure of the audio engine answers false or plays nothing, leaves
 // no bank, cue or registration behind, and the object works again after.
 TEST_F(FakeAudioTest, EngineFailuresLeaveNothingHalfMade) {
