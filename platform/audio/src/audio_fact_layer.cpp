@@ -191,9 +191,6 @@ class FactLayer : public IAudioLayer {
     FAudio_GetPerformanceData(engine->audio, &data);
     figures.mixedVoices = data.ActiveSourceVoiceCount;
     figures.voices = data.TotalSourceVoiceCount;
-    uint32_t frames = 0, rate = 0;
-    FAudio_GetProcessingQuantum(engine->audio, &frames, &rate);
-    figures.framesPerPass = frames;
     return figures;
   }
   bool GetGlobalVariable(Engine* engine, const char* name, float* value) override {

@@ -99,13 +99,11 @@ class PL_API IAudioLayer {
   virtual uint32_t FinalMixChannelMask(Engine* engine) = 0;
   // Frames a second of the final mix; 0 where the layer cannot tell.
   virtual uint32_t FinalMixSampleRate(Engine* engine);
-  // The mixer's work: source voices it mixes now (playing, not paused) of
-  // all it holds, and the frames it mixes at each pass. Zeros where the
-  // layer cannot tell.
+  // The mixer's work: the source voices it mixes now (playing, not
+  // paused) of all it holds. Zeros where the layer cannot tell.
   struct MixFigures {
     uint32_t mixedVoices = 0;
     uint32_t voices = 0;
-    uint32_t framesPerPass = 0;
   };
   virtual MixFigures GetMixFigures(Engine* engine);
   virtual bool GetGlobalVariable(Engine* engine, const char* name, float* value) = 0;
