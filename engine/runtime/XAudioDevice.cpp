@@ -9,6 +9,7 @@
 #include "engine/runtime/ThreadSync.h"
 #include "engine/runtime/VideoPlayer.h"
 #include "engine/runtime/XListener.h"
+#include "engine/runtime/XSound.h"
 #include "engine/runtime/XWave.h"
 #include "engine/runtime/XWaveBank.h"
 #include "orv/FileSystem.h"
@@ -248,10 +249,23 @@ void CXAudioDevice::UpdateAudio() {
   CheckPlaybackControl();
   const uint32_t voices = m_oParams.voices;
   if (voices != 0 && m_activeSounds.size() > voices) {
-    std::vector<ISound*> sorted = m_activeSounds;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](ISound* a, ISound* b) { return a->GetPriority() > b->GetPriority(); });
-    for (size_t i = sorted.size(); i-- > voices;) sorted[i]->Stop();
+    // Among sounds of one priority, those no output hears (resting) go
+    // first: the limit then cuts off nothing that is heard while it can.
+    struct Ranked {
+      ISound* sound;
+      float priority;
+      bool heard;
+    };
+    std::vector<Ranked> sorted;
+    sorted.reserve(m_activeSounds.size());
+    for (ISound* sound : m_activeSounds) {
+      const auto* x = dynamic_cast<const CXSound*>(sound);
+      sorted.push_back({sound, sound->GetPriority(), !(x && x->IsResting())});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Ranked& a, const Ranked& b) {
+      return a.priority != b.priority ? a.priority > b.priority : a.heard && !b.heard;
+    });
+    for (size_t i = sorted.size(); i-- > voices;) sorted[i].sound->Stop();
   }
   m_bUpdatingSounds = true;
   if (m_pListener) m_pListener->Update();

@@ -87,6 +87,7 @@ void CXSound::Play() {
 
 void CXSound::Stop() {
   m_iState = eSoundStatus_Stopped;
+  m_bResting = false;
   pl::audio::IAudioLayer& layer = pl::audio::Layer();
   if (m_pCue) {
     layer.CueStop(m_pCue);
@@ -101,6 +102,7 @@ void CXSound::Stop() {
 
 void CXSound::Pause() {
   m_iState = eSoundStatus_Paused;
+  m_bResting = false;
   if (m_pCue) pl::audio::Layer().CuePause(m_pCue, true);
   else if (XactWave()) pl::audio::Layer().WavePause(XactWave(), true);
 }
@@ -114,6 +116,9 @@ bool CXSound::ReadState(uint32_t* state) const {
 eSoundStatus CXSound::GetStatus() {
   uint32_t s = 0;
   if (!ReadState(&s)) return eSoundStatus_None;
+  // A resting voice is paused for the mixer only.
+  if (m_bResting && (s & pl::audio::kStatePaused) && !(s & (pl::audio::kStateStopping | pl::audio::kStateStopped)))
+    return eSoundStatus_Playing;
   if (s & pl::audio::kStateCreated) return eSoundStatus_Stopped;
   if (s & (pl::audio::kStatePreparing | pl::audio::kStatePrepared | pl::audio::kStatePlaying)) return eSoundStatus_Playing;
   if (s & (pl::audio::kStateStopping | pl::audio::kStateStopped)) return eSoundStatus_Stopped;
@@ -131,6 +136,17 @@ void CXSound::Terminate() {
   m_iState = eSoundStatus_None;
 }
 
+bool CXSound::ShouldRest() const {
+  if (!m_bMayRest || !m_pWave || m_pWave->GetProperties().loopLength == 0) return false;
+  const uint32_t src = m_bStereo ? 2 : 1;
+  const uint32_t dst = CXAudioDevice::Instance() ? CXAudioDevice::Instance()->GetNumOutputChannels() : 2;
+  const uint32_t n = std::min<uint32_t>(src * dst, 16);
+  // A gain that is no number counts as heard.
+  for (uint32_t i = 0; i < n; ++i)
+    if (m_aMatrix[i] != 0.0f) return false;
+  return true;
+}
+
 void CXSound::ApplyMatrix() {
   const uint32_t src = m_bStereo ? 2 : 1;
   const uint32_t dst = CXAudioDevice::Instance() ? CXAudioDevice::Instance()->GetNumOutputChannels() : 2;
@@ -143,19 +159,29 @@ int CXSound::Update() {
     pl::audio::IAudioLayer& layer = pl::audio::Layer();
     uint32_t s = 0;
     if ((m_pCue || XactWave()) && ReadState(&s)) {
+      const bool resting = m_bResting && (s & pl::audio::kStatePaused);
       if (s & pl::audio::kStateStopped) {
         Stop();
-      } else if (s & (pl::audio::kStatePrepared | pl::audio::kStatePlaying)) {
+      } else if (resting || (s & (pl::audio::kStatePrepared | pl::audio::kStatePlaying))) {
         if (m_pCue) {
           if (m_uPitchVariable != pl::audio::kInvalidIndex) layer.CueSetVariable(m_pCue, m_uPitchVariable, m_fPitch);
         } else {
           layer.WaveSetPitch(XactWave(), m_fPitch);
         }
         ApplyMatrix();
+        // A silent loop is left out of the mix: not started while prepared,
+        // paused while playing, and started or resumed once it is heard.
+        const bool rest = ShouldRest();
         if (s & pl::audio::kStatePrepared) {
-          if (m_pCue) layer.CuePlay(m_pCue);
-          else layer.WavePlay(XactWave());
+          if (!rest) {
+            if (m_pCue) layer.CuePlay(m_pCue);
+            else layer.WavePlay(XactWave());
+          }
+        } else if (rest != m_bResting) {
+          if (m_pCue) layer.CuePause(m_pCue, rest);
+          else layer.WavePause(XactWave(), rest);
         }
+        m_bResting = rest;
       }
     }
   }

@@ -3,6 +3,11 @@
 // file. While playing it is registered with the audio device, which updates
 // it once per frame; when the audio engine reports its cue stopped it stops
 // itself and leaves the device's list.
+//
+// A looping sound that may rest (a 3D sound) and whose gains are all zero
+// (beyond its distance, at no volume) is not mixed: its cue stays prepared,
+// or is paused, until a gain is not zero again, and the loop goes on from
+// where it was. It reads as playing all the while.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +50,8 @@ class ORV_API CXSound : public ISound {
 
   pl::audio::Cue* GetCue() const { return m_pCue; }
   const float* GetMatrix() const { return m_aMatrix; }
+  // Whether the voice is held out of the mix while it cannot be heard.
+  bool IsResting() const { return m_bResting; }
 
  protected:
   CXSound();
@@ -52,6 +59,8 @@ class ORV_API CXSound : public ISound {
   bool ReadState(uint32_t* state) const;
   pl::audio::Wave* XactWave() const;
   void ApplyMatrix();
+  // A looping sound of a class that may rest, with no gain above zero.
+  bool ShouldRest() const;
 
   pl::audio::Cue* m_pCue = nullptr;
   CXWave* m_pWave = nullptr;
@@ -68,6 +77,9 @@ class ORV_API CXSound : public ISound {
   uint16_t m_uPitchVariable = pl::audio::kInvalidIndex;
   float m_fCoordSign = 1.0f;
   float m_aMatrix[16] = {};
+  // Set by the sound classes whose voices may rest while silent.
+  bool m_bMayRest = false;
+  bool m_bResting = false;
 };
 
 }  // namespace ORV

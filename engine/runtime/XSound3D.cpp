@@ -22,6 +22,8 @@ bool CXSound3D::Initialize(CXWave* wave) {
   m_oDsp.srcChannels = m_bStereo ? 2 : 1;
   m_oDsp.dstChannels = CXAudioDevice::Instance() ? CXAudioDevice::Instance()->GetNumOutputChannels() : 2;
   std::fill(std::begin(m_aMatrix), std::end(m_aMatrix), 1.0f);
+  // Placed sounds far beyond their distance are common in a race.
+  m_bMayRest = true;
   m_b3dChanged = true;
   Update();
   return true;

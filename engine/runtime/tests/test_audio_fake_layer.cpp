@@ -12,6 +12,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/XAudioDevice.h"
 #include "engine/runtime/XSound2D.h"
+#include "engine/runtime/XSound3D.h"
 #include "engine/runtime/XWave.h"
 #include "engine/runtime/XWaveBank.h"
 
@@ -80,7 +81,10 @@ class FakeLayer : public IAudioLayer {
   bool WaveSetMatrix(Wave*, uint32_t, uint32_t, const float*) override { return false; }
   void WaveDestroy(Wave*) override {}
   bool Init3D(Engine*, uint8_t*) override { return true; }
-  void Calculate3D(const uint8_t*, const Listener3D&, const Emitter3D&, Dsp3D*) override {}
+  // Every gain of a 3D sound is `gain3d`.
+  void Calculate3D(const uint8_t*, const Listener3D&, const Emitter3D&, Dsp3D* dsp) override {
+    for (uint32_t i = 0; i < dsp->srcChannels * dsp->dstChannels; ++i) dsp->matrix[i] = gain3d;
+  }
 
   template <class T>
   static T* Token(uintptr_t n) { return reinterpret_cast<T*>(n * 16); }
@@ -96,6 +100,7 @@ class FakeLayer : public IAudioLayer {
   uint32_t bankState = kStatePrepared;
   bool failPrepare = false, failSoundBank = false, failWaveInfo = false;
   float lastPitch = 0.0f;
+  float gain3d = 0.0f;
   std::vector<float> lastMatrix;
   std::map<Cue*, uint32_t> states;
   std::map<Cue*, int> matrixCalls;
@@ -114,14 +119,18 @@ class FakeAudioTest : public ::testing::Test {
     GMemDelete(gmem, engine);
     SetLayer(nullptr);
   }
-  CXSound2D* BankSound() {
+  CXSound2D* BankSound() { return static_cast<CXSound2D*>(NewSound(CXSound2D::kClassId, false)); }
+  // A sound of the class playing a bank wave, looping or not.
+  CXSound* NewSound(unsigned classId, bool loops) {
     wave = GMemNew<CXWave>(gmem, __FILE__, __LINE__, __func__);
     WaveInfo info{};
     info.sampleRate = 44100;
     info.channels = 1;
+    info.durationSamples = 44100;
+    info.loopLength = loops ? info.durationSamples : 0;
     wave->SetProperties(info);
     wave->LoadFromSoundBank(FakeLayer::Token<SoundBank>(7), 0);
-    auto* sound = static_cast<CXSound2D*>(device->CreateSound(CXSound2D::kClassId));
+    auto* sound = static_cast<CXSound*>(device->CreateSound(classId));
     EXPECT_TRUE(sound->Initialize(wave));
     wave->Release();
     return sound;
@@ -193,6 +202,73 @@ TEST_F(FakeAudioTest, VoicesZeroAndASoundStoppingItselfDuringThePass) {
   EXPECT_EQ(sounds[0]->GetCue(), nullptr);
   for (int i = 1; i < 3; ++i) EXPECT_EQ(fake.matrixCalls[sounds[i]->GetCue()], before[i] + 1) << i;
   for (CXSound2D* sound : sounds) sound->Release();
+}
+
+// A placed loop that no output hears rests: its cue is not started, or is
+// paused, until a gain is above zero again, while the sound reads as
+// playing throughout. A sound that ends on its own plays on unheard, so
+// that it ends when it would have.
+TEST_F(FakeAudioTest, SilentLoopsRestOutOfTheMix) {
+  SAudioParams params{};
+  ASSERT_EQ(device->Initialize(&params, engine), eAudioDeviceResult_Success);
+  auto* loop = static_cast<CXSound3D*>(NewSound(CXSound3D::kClassId, true));
+  auto* once = static_cast<CXSound3D*>(NewSound(CXSound3D::kClassId, false));
+  loop->Play();
+  once->Play();
+  device->UpdateAudio();
+  EXPECT_EQ(fake.states[loop->GetCue()], kStatePrepared) << "a silent loop is not started";
+  EXPECT_EQ(fake.states[once->GetCue()], kStatePlaying);
+  const struct {
+    float gain;
+    uint32_t state;
+  } steps[] = {{0.5f, kStatePlaying}, {0.0f, kStatePaused}, {0.25f, kStatePlaying}, {0.0f, kStatePaused}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.gain);
+    fake.gain3d = step.gain;
+    loop->SetPosition(GVector3(0, 0, step.gain));  // the placement moved: gains are computed again
+    device->UpdateAudio();
+    EXPECT_EQ(fake.states[loop->GetCue()], step.state);
+    EXPECT_EQ(loop->IsResting(), step.gain == 0.0f);
+    EXPECT_EQ(loop->GetStatus(), eSoundStatus_Playing);
+  }
+  EXPECT_EQ(device->GetNumActiveSounds(), 2u);
+  // The game's own pause and resume of a resting loop.
+  loop->Pause();
+  EXPECT_EQ(loop->GetStatus(), eSoundStatus_Paused);
+  loop->Play();
+  device->UpdateAudio();
+  EXPECT_EQ(fake.states[loop->GetCue()], kStatePaused);
+  EXPECT_TRUE(loop->IsResting());
+  EXPECT_EQ(loop->GetStatus(), eSoundStatus_Playing);
+  loop->Stop();
+  EXPECT_FALSE(loop->IsResting());
+  EXPECT_EQ(device->GetNumActiveSounds(), 1u);
+  loop->Release();
+  once->Release();
+}
+
+// Over the voice limit, a resting sound goes before a heard one of the
+// same priority, whatever their order in the list.
+TEST_F(FakeAudioTest, TheVoiceLimitStopsAnUnheardSoundFirst) {
+  SAudioParams params{};
+  params.voices = 2;
+  ASSERT_EQ(device->Initialize(&params, engine), eAudioDeviceResult_Success);
+  CXSound* unheard = NewSound(CXSound3D::kClassId, true);
+  CXSound* heard[2] = {BankSound(), BankSound()};
+  unheard->SetPriority(0.5f);
+  unheard->Play();
+  device->UpdateAudio();
+  ASSERT_TRUE(unheard->IsResting());
+  for (CXSound* sound : heard) {
+    sound->SetPriority(0.5f);
+    sound->Play();
+  }
+  device->UpdateAudio();
+  EXPECT_EQ(device->GetNumActiveSounds(), 2u);
+  EXPECT_EQ(unheard->GetCue(), nullptr) << "stopped";
+  for (CXSound* sound : heard) EXPECT_EQ(sound->GetStatus(), eSoundStatus_Playing);
+  unheard->Release();
+  for (CXSound* sound : heard) sound->Release();
 }
 
 // Every failure of the audio engine answers false or plays nothing, leaves

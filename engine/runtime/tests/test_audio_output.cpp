@@ -50,7 +50,8 @@ class AudioOutputTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", m_capture.c_str(), 1);
     m_settings = std::make_unique<AudioSettingsFile>(m_dir);
-    const std::vector<pl::audio::BankWave> waves = {{"Tone", 48000, 1, false, pl::audio::MakeTone(750.0, 48000, 1, 0.3)}};
+    const std::vector<pl::audio::BankWave> waves = {{"Tone", 48000, 1, false, pl::audio::MakeTone(750.0, 48000, 1, 0.3)},
+                                                    {"Loop", 22050, 1, true, pl::audio::MakeTone(500.0, 22050, 1, 0.2)}};
     Save("Out.xwb", pl::audio::BuildWaveBank("Out", waves, false));
     Save("Out.xsb", pl::audio::BuildSoundBank("Out", "Out", waves));
     m_engine = GMemNew<CEngine>(gmem, __FILE__, __LINE__, __func__);
@@ -200,6 +201,80 @@ TEST_F(AudioOutputTest, ThreeDimensionalPlacementReachesTheOutputs) {
   EXPECT_GT(std::fabs(shares[0] - shares[1]), 0.3) << "ahead-left and behind-right differ";
   EXPECT_LT((shares[0] - 0.5) * (shares[1] - 0.5), 0.0) << "on opposite sides";
   EXPECT_NEAR(shares[2], 0.5, 0.05) << "straight ahead is centred";
+}
+
+// A looping placed sound beyond its distance is heard by no output: the
+// mixer leaves it out until it comes near again, when it is heard as
+// before.
+TEST_F(AudioOutputTest, ALoopBeyondItsDistanceIsNotMixed) {
+  std::remove(m_capture.c_str());
+  uint32_t channels = 0;
+  double rate = 0.0;
+  {
+    CXAudioDevice device;
+    SAudioParams params{};
+    params.speakerConfig = 1;
+    std::snprintf(params.globalSettingsFile, sizeof params.globalSettingsFile, "%s", m_settings->Path().c_str());
+    ASSERT_EQ(device.Initialize(&params, m_engine), eAudioDeviceResult_Success);
+    channels = device.GetNumOutputChannels();
+    rate = pl::audio::Layer().FinalMixSampleRate(device.GetNativeDevice());
+    CXWaveBank bank;
+    ASSERT_TRUE(bank.Open((m_dir + "/Out.xwb").c_str(), false));
+    auto* sound = static_cast<CXSound3D*>(device.CreateSound(CXSound3D::kClassId));
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(sound->Initialize(const_cast<CXWave*>(bank.GetWave("Loop"))));
+    sound->SetMaxDistance(20.0f);
+    sound->SetPosition(GVector3(0, 0, 50));
+    sound->Play();
+    // Frames until the mixer's voice count has been `mixed` for a tenth of
+    // a second (the audio engine starts and pauses voices in its own time).
+    auto settle = [&](uint32_t mixed) {
+      using Clock = std::chrono::steady_clock;
+      const auto deadline = Clock::now() + std::chrono::seconds(5);
+      auto since = Clock::now();
+      uint32_t now = ~0u;
+      while (Clock::now() < deadline) {
+        device.UpdateAudio();
+        device.Render(nullptr);
+        const uint32_t count = pl::audio::Layer().GetMixFigures(device.GetNativeDevice()).mixedVoices;
+        if (count != now) since = Clock::now();
+        now = count;
+        if (now == mixed && Clock::now() - since > std::chrono::milliseconds(100)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return now;
+    };
+    const struct {
+      float z;
+      uint32_t mixed;
+    } places[] = {{50.0f, 0u}, {5.0f, 1u}, {40.0f, 0u}, {2.0f, 1u}};
+    for (const auto& place : places) {
+      SCOPED_TRACE(place.z);
+      sound->SetPosition(GVector3(0, 0, place.z));
+      EXPECT_EQ(settle(place.mixed), place.mixed);
+      EXPECT_EQ(sound->GetStatus(), eSoundStatus_Playing);
+    }
+    sound->Stop();
+    sound->Release();
+  }
+  // What was heard: the loop's tone, at its pitch, while it was near.
+  FILE* f = std::fopen(m_capture.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_GE(channels, 1u);
+  ASSERT_LE(channels, 8u);
+  double energy = 0.0;
+  size_t loud = 0, crossings = 0;
+  float frame[8], last = 0.0f;
+  while (std::fread(frame, sizeof(float), channels, f) == channels) {
+    energy += static_cast<double>(frame[0]) * frame[0];
+    if (std::fabs(frame[0]) > 1e-4f) ++loud;
+    if ((last < 0.0f) != (frame[0] < 0.0f) && std::fabs(frame[0] - last) > 1e-4f) ++crossings;
+    last = frame[0];
+  }
+  std::fclose(f);
+  EXPECT_GT(energy, 10.0);
+  ASSERT_GT(loud, 0u);
+  EXPECT_NEAR(static_cast<double>(crossings) / loud * rate / 2.0, 500.0, 40.0);
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ struct Wave {
 
 IAudioLayer::~IAudioLayer() {}
 uint32_t IAudioLayer::FinalMixSampleRate(Engine*) { return 0; }
+IAudioLayer::MixFigures IAudioLayer::GetMixFigures(Engine*) { return {}; }
 StreamVoice* IAudioLayer::CreateStreamVoice(Engine*, uint32_t, uint32_t) { return nullptr; }
 bool IAudioLayer::StreamSubmit(StreamVoice*, const int16_t*, uint32_t) { return false; }
 uint32_t IAudioLayer::StreamQueued(StreamVoice*) { return 0; }
@@ -182,6 +183,15 @@ class FactLayer : public IAudioLayer {
     FAudioWaveFormatExtensible format;
     if (!engine || FACTAudioEngine_GetFinalMixFormat(engine->fact, &format) != 0) return 0;
     return format.Format.nSamplesPerSec;
+  }
+  MixFigures GetMixFigures(Engine* engine) override {
+    MixFigures figures;
+    if (!engine || !engine->audio) return figures;
+    FAudioPerformanceData data = {};
+    FAudio_GetPerformanceData(engine->audio, &data);
+    figures.mixedVoices = data.ActiveSourceVoiceCount;
+    figures.voices = data.TotalSourceVoiceCount;
+    return figures;
   }
   bool GetGlobalVariable(Engine* engine, const char* name, float* value) override {
     if (!engine) return false;

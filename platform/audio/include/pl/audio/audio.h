@@ -99,6 +99,13 @@ class PL_API IAudioLayer {
   virtual uint32_t FinalMixChannelMask(Engine* engine) = 0;
   // Frames a second of the final mix; 0 where the layer cannot tell.
   virtual uint32_t FinalMixSampleRate(Engine* engine);
+  // The mixer's work: the source voices it mixes now (playing, not
+  // paused) of all it holds. Zeros where the layer cannot tell.
+  struct MixFigures {
+    uint32_t mixedVoices = 0;
+    uint32_t voices = 0;
+  };
+  virtual MixFigures GetMixFigures(Engine* engine);
   virtual bool GetGlobalVariable(Engine* engine, const char* name, float* value) = 0;
 
   // The image stays with the caller while the bank lives.
