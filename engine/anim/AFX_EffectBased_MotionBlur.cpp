@@ -129,20 +129,33 @@ void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, u
   if (!depth || !m_ahSharpPasses[kind] || !target || depth->GetWidth(0) != target->GetWidth(0) ||
       depth->GetHeight(0) != target->GetHeight(0))
     depth = nullptr;
-  CRenderDeviceTargetContext targets;
   const bool background = depth && m_bPlainBackground && m_ahParams[kQuadDepth] && depth->GetStencilBufferBits() >= 8;
   auto state = [&states](eRenderStatePixelTest s, uint32_t v) {
     states.SetRenderState(s, reinterpret_cast<void*>(uintptr_t{v}), 0);
   };
-  if (depth) {
-    targets.OpenContext(device);
-    ITexture* list[1] = {target};
-    targets.SetRenderTarget(list, 1, depth, 0);
-    state(RS_ZENABLE, 1);
+  auto draw = [this, device](pl::gfx::FxHandle technique, pl::gfx::FxHandle pass) {
+    if (BeginTechnique(technique)) {
+      DrawPass(device, pass);
+      EndEffect();
+    }
+  };
+  if (!depth) {
+    draw(techniques[kind], passes[kind]);
+    return;
   }
+  // Every pixel first as the blur leaves the near ones, with no depth buffer
+  // bound: a software rasteriser shades a pass without one about twice as
+  // fast. The blurring quad then redraws the pixels beyond the fade-in.
+  CRenderDeviceTargetContext targets;
+  targets.OpenContext(device);
+  ITexture* list[1] = {target};
+  targets.SetRenderTarget(list, 1, nullptr, 0);
+  draw(m_ahSharpTechniques[kind], m_ahSharpPasses[kind]);
+  targets.SetRenderTarget(list, 1, depth, 0);
+  state(RS_ZENABLE, 1);
   if (background) {
-    // The background's pixels take the sharp twin and a mark. The blurring
-    // quad only tests the mark: a software rasteriser passes over what
+    // The background's pixels, already drawn, take a mark (no colour). The
+    // blurring quad only tests it: a software rasteriser passes over what
     // fails an early test unless the test also writes.
     device->ClearRenderTarget(0x4u, GColor(0u), 1.0f, 0);  // the stencil alone
     state(RS_ZFUNC, CMP_LESSEQUAL);
@@ -154,30 +167,18 @@ void AFX_EffectBased_MotionBlur::Render(CRenderDevice* device, const CCamera*, u
     state(RS_STENCILFAIL, STENCILOP_KEEP);
     state(RS_STENCILZFAIL, STENCILOP_KEEP);
     state(RS_STENCILPASS, STENCILOP_REPLACE);
+    state(RS_COLORWRITEENABLE, 0);
     fx.SetFloatParam(m_ahParams[kQuadDepth], 1.0f);
-    if (BeginTechnique(m_ahSharpTechniques[kind])) {
-      DrawPass(device, m_ahSharpPasses[kind]);
-      EndEffect();
-    }
+    draw(m_ahSharpTechniques[0], m_ahSharpPasses[0]);
     fx.SetFloatParam(m_ahParams[kQuadDepth], -1.0f);
+    state(RS_COLORWRITEENABLE, 0xF);
     state(RS_STENCILFUNC, CMP_NOTEQUAL);
     state(RS_STENCILPASS, STENCILOP_KEEP);
     state(RS_STENCILWRITEMASK, 0);
   }
-  if (depth) state(RS_ZFUNC, CMP_LESS);
-  if (BeginTechnique(techniques[kind])) {
-    DrawPass(device, passes[kind]);
-    EndEffect();
-  }
-  if (depth) {
-    if (background) state(RS_STENCILENABLE, 0);
-    state(RS_ZFUNC, CMP_GREATEREQUAL);
-    if (BeginTechnique(m_ahSharpTechniques[kind])) {
-      DrawPass(device, m_ahSharpPasses[kind]);
-      EndEffect();
-    }
-    targets.CloseContext();
-  }
+  state(RS_ZFUNC, CMP_LESS);
+  draw(techniques[kind], passes[kind]);
+  targets.CloseContext();
 }
 
 }  // namespace ORV

@@ -58,18 +58,18 @@ class ORV_API AFX_EffectBased_MotionBlur : public AfterFXBase {
   bool CanApplyGlow() const { return m_hGlowPass != 0 && m_hFogGlowPass != 0; }
   // The depth buffer the scene drew the depth texture's pixels with (null
   // for none; held). Where it is as large as the target drawn into, the
-  // pass runs as two quads over it: the blur where the scene lies beyond
-  // the blur's fade-in, a plain copy (fogged, with the glow) nearer, where
-  // the blur would leave the pixel as it is - the same picture for less
-  // work per pixel.
+  // pass first draws every pixel as the blur leaves the near ones (fogged,
+  // with the glow), with no depth buffer bound, and then a quad over the
+  // buffer blurs the pixels where the scene lies beyond the blur's fade-in
+  // - the same picture for less work per pixel.
   void SetDepthBuffer(IDepthStencil* depth);
   // Whether the pixels the scene left at the far plane (nothing drawn
   // there) all hold the one background colour this frame. With the depth
-  // buffer's split they are then drawn by a third quad as the near ones
-  // are: the blur of one colour is that colour, and each pixel's fog and
-  // glow are its own. The quad marks them in the depth buffer's stencil
-  // (cleared first), and the blurring quad, testing the mark without
-  // writing it, passes them over.
+  // buffer's split they then keep what the first pass drew, as the near
+  // ones do: the blur of one colour is that colour, and each pixel's fog
+  // and glow are its own. A quad at the far plane marks them in the depth
+  // buffer's stencil (cleared first; no colour), and the blurring quad,
+  // testing the mark without writing it, passes them over.
   void SetPlainBackground(bool plain) { m_bPlainBackground = plain; }
   static constexpr uint32_t kBackgroundStencil = 0x80;
   const GMatrix& GetCurrentViewToPrevViewProjection() const { return m_mCurrentToPrevious; }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "device_core.h"
 #include "gfx_pixels.h"
@@ -57,6 +58,7 @@ struct GLObj {
   GLenum target = 0;
   GLFormat fmt;
   uint32_t size = 0;  // buffers: bytes allocated
+  GLuint untested = 0;  // a pixel shader's code without the alpha test, once drawn so
 };
 
 class GLBackend final : public Backend {
@@ -158,6 +160,7 @@ class GLBackend final : public Backend {
       case GLObj::Buffer: glDeleteBuffers(1, &o->name); break;
       case GLObj::Shader: {
         glDeleteShader(o->name);
+        if (o->untested) glDeleteShader(o->untested);
         for (auto it = programs_.begin(); it != programs_.end();) {
           if (it->second.vs == o->size || it->second.ps == o->size) {
             glDeleteProgram(it->second.name);
@@ -375,8 +378,28 @@ class GLBackend final : public Backend {
 
   GLObj* ShaderFor(ShaderImpl* shader, std::string* error) {
     if (auto* o = static_cast<GLObj*>(shader->core.gpu)) return o;
-    std::string src = FullShaderSource(shader->code, version_);
-    GLuint name = glCreateShader(shader->code.kind == ShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const GLuint name = CompileShaderSource(shader->code, true, error);
+    if (!name) return nullptr;
+    auto* o = new GLObj(GLObj::Shader);
+    o->name = name;
+    o->size = shader->core.serial;
+    shader->core.gpu = o;
+    return o;
+  }
+
+  // The compiled shader for a draw with the alpha test on or off: a pixel
+  // shader drawn with it off has its own compilation without it.
+  GLuint ShaderNameFor(ShaderImpl* shader, bool alphaTest, std::string* error) {
+    GLObj* o = ShaderFor(shader, error);
+    if (!o) return 0;
+    if (alphaTest || shader->code.kind == ShaderKind::Vertex) return o->name;
+    if (!o->untested) o->untested = CompileShaderSource(shader->code, false, error);
+    return o->untested;
+  }
+
+  GLuint CompileShaderSource(const ShaderCode& code, bool alphaTest, std::string* error) {
+    std::string src = FullShaderSource(code, version_, alphaTest);
+    GLuint name = glCreateShader(code.kind == ShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* p = src.c_str();
     glShaderSource(name, 1, &p, nullptr);
     glCompileShader(name);
@@ -387,30 +410,26 @@ class GLBackend final : public Backend {
       glGetShaderInfoLog(name, sizeof log - 1, nullptr, log);
       if (error) *error = log;
       glDeleteShader(name);
-      return nullptr;
+      return 0;
     }
-    auto* o = new GLObj(GLObj::Shader);
-    o->name = name;
-    o->size = shader->core.serial;
-    shader->core.gpu = o;
-    return o;
+    return name;
   }
 
-  Program* ProgramFor(VertexShaderImpl* vs, PixelShaderImpl* ps) {
-    auto key = std::make_pair(vs->core.serial, ps->core.serial);
+  Program* ProgramFor(VertexShaderImpl* vs, PixelShaderImpl* ps, bool alphaTest) {
+    auto key = std::make_tuple(vs->core.serial, ps->core.serial, alphaTest);
     auto it = programs_.find(key);
     if (it != programs_.end()) return it->second.name ? &it->second : nullptr;
     Program& p = programs_[key];
     p.vs = vs->core.serial;
     p.ps = ps->core.serial;
     std::string error;
-    GLObj* vo = ShaderFor(vs, &error);
-    GLObj* po = vo ? ShaderFor(ps, &error) : nullptr;
+    const GLuint vo = ShaderNameFor(vs, alphaTest, &error);
+    const GLuint po = vo ? ShaderNameFor(ps, alphaTest, &error) : 0;
     if (!vo || !po) {
       device_->GetRecorder()->Note("  compile error: " + error);
       return nullptr;
     }
-    if (!LinkProgram(vo->name, po->name, vs->code, ps->code, &p, &error)) {
+    if (!LinkProgram(vo, po, vs->code, ps->code, &p, &error)) {
       device_->GetRecorder()->Note("  link error: " + error);
       return nullptr;
     }
@@ -769,7 +788,8 @@ class GLBackend final : public Backend {
     FlushPending();
     DeviceCore& d = *device_;
     if (!d.vertexShader || !d.pixelShader) return kOk;  // no fixed-function pipeline here
-    Program* p = ProgramFor(d.vertexShader, d.pixelShader);
+    Program* p = ProgramFor(d.vertexShader, d.pixelShader,
+                            d.renderStates[static_cast<uint32_t>(RenderState::AlphaTestEnable)] != 0);
     if (!p) return kOk;
     if (!BindTargets()) return kOk;
     SelectDrawBuffers(p->outputs);
@@ -975,7 +995,8 @@ class GLBackend final : public Backend {
   bool complete_ = false;
   uint32_t drawBuffers_ = ~0u;  // bit i: colour attachment i is drawn into
   GLuint activeQuery_ = 0;
-  std::map<std::pair<uint32_t, uint32_t>, Program> programs_;
+  // By vertex and pixel shader serial and whether the alpha test is on.
+  std::map<std::tuple<uint32_t, uint32_t, bool>, Program> programs_;
   std::mutex pendingMutex_;
   std::vector<GLObj*> pending_;
   std::vector<uint8_t> zeros_;

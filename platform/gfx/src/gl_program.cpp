@@ -38,6 +38,13 @@ void main() {
   gl_Position = p;
 }
 )";
+// Drawn while the alpha test is off, a pixel shader runs without it: a
+// shader that may discard keeps a software rasteriser from testing depth
+// and stencil before shading when the pass writes stencil, and from its
+// quicker paths for passes without depth.
+const char* kPixelEpilogueUntested = R"(
+void main() { pl_entry(); }
+)";
 const char* kPixelEpilogue = R"(
 void main() {
   pl_entry();
@@ -114,14 +121,14 @@ uint32_t WrittenOutputs(const std::string& source) {
   return outputs;
 }
 
-std::string FullShaderSource(const ShaderCode& c, int version) {
+std::string FullShaderSource(const ShaderCode& c, int version, bool alphaTest) {
   std::string s = version >= 45 ? "#version 450 core\n" : "#version 330 core\n";
   s += c.kind == ShaderKind::Vertex ? kVertexPrelude : kPixelPrelude;
   s += kCommonPrelude;
   s += "#define " + c.entry + " pl_entry\n#line 1\n";
   s += c.source;
   s += "\n#undef " + c.entry + "\n";
-  s += c.kind == ShaderKind::Vertex ? kVertexEpilogue : kPixelEpilogue;
+  s += c.kind == ShaderKind::Vertex ? kVertexEpilogue : (alphaTest ? kPixelEpilogue : kPixelEpilogueUntested);
   return s;
 }
 
