@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "device_core.h"
 #include "gfx_pixels.h"
@@ -54,6 +55,7 @@ struct GLObj {
   enum Kind { Texture, Buffer, Shader, Query } kind;
   explicit GLObj(Kind k) : kind(k) {}
   GLuint name = 0;
+  GLuint alphaTested = 0;  // pixel shaders: the alpha-tested build, made at its first draw
   GLenum target = 0;
   GLFormat fmt;
   uint32_t size = 0;  // buffers: bytes allocated
@@ -158,6 +160,7 @@ class GLBackend final : public Backend {
       case GLObj::Buffer: glDeleteBuffers(1, &o->name); break;
       case GLObj::Shader: {
         glDeleteShader(o->name);
+        if (o->alphaTested) glDeleteShader(o->alphaTested);
         for (auto it = programs_.begin(); it != programs_.end();) {
           if (it->second.vs == o->size || it->second.ps == o->size) {
             glDeleteProgram(it->second.name);
@@ -373,10 +376,9 @@ class GLBackend final : public Backend {
     return ShaderFor(shader, error) ? kOk : kErrFail;
   }
 
-  GLObj* ShaderFor(ShaderImpl* shader, std::string* error) {
-    if (auto* o = static_cast<GLObj*>(shader->core.gpu)) return o;
-    std::string src = FullShaderSource(shader->code, version_);
-    GLuint name = glCreateShader(shader->code.kind == ShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  static GLuint CompileShaderSource(const ShaderCode& code, int version, bool alphaTest, std::string* error) {
+    std::string src = FullShaderSource(code, version, alphaTest);
+    GLuint name = glCreateShader(code.kind == ShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* p = src.c_str();
     glShaderSource(name, 1, &p, nullptr);
     glCompileShader(name);
@@ -387,8 +389,15 @@ class GLBackend final : public Backend {
       glGetShaderInfoLog(name, sizeof log - 1, nullptr, log);
       if (error) *error = log;
       glDeleteShader(name);
-      return nullptr;
+      return 0;
     }
+    return name;
+  }
+
+  GLObj* ShaderFor(ShaderImpl* shader, std::string* error) {
+    if (auto* o = static_cast<GLObj*>(shader->core.gpu)) return o;
+    const GLuint name = CompileShaderSource(shader->code, version_, false, error);
+    if (!name) return nullptr;
     auto* o = new GLObj(GLObj::Shader);
     o->name = name;
     o->size = shader->core.serial;
@@ -396,21 +405,38 @@ class GLBackend final : public Backend {
     return o;
   }
 
-  Program* ProgramFor(VertexShaderImpl* vs, PixelShaderImpl* ps) {
-    auto key = std::make_pair(vs->core.serial, ps->core.serial);
+  // The GL shader a draw uses: a pixel shader's alpha-tested build when
+  // the draw's alpha test can fail a pixel.
+  GLuint ShaderNameFor(ShaderImpl* shader, bool alphaTest, std::string* error) {
+    GLObj* o = ShaderFor(shader, error);
+    if (!o || !alphaTest) return o ? o->name : 0;
+    if (!o->alphaTested) o->alphaTested = CompileShaderSource(shader->code, version_, true, error);
+    return o->alphaTested;
+  }
+
+  // Whether the device's alpha test can fail a pixel (on, and not
+  // "always").
+  bool AlphaTestActive() const {
+    const DeviceCore& d = *device_;
+    return d.renderStates[static_cast<uint32_t>(RenderState::AlphaTestEnable)] != 0 &&
+           d.renderStates[static_cast<uint32_t>(RenderState::AlphaFunc)] != static_cast<uint32_t>(CmpFunc::Always);
+  }
+
+  Program* ProgramFor(VertexShaderImpl* vs, PixelShaderImpl* ps, bool alphaTest) {
+    auto key = std::make_tuple(vs->core.serial, ps->core.serial, alphaTest);
     auto it = programs_.find(key);
     if (it != programs_.end()) return it->second.name ? &it->second : nullptr;
     Program& p = programs_[key];
     p.vs = vs->core.serial;
     p.ps = ps->core.serial;
     std::string error;
-    GLObj* vo = ShaderFor(vs, &error);
-    GLObj* po = vo ? ShaderFor(ps, &error) : nullptr;
+    const GLuint vo = ShaderNameFor(vs, false, &error);
+    const GLuint po = vo ? ShaderNameFor(ps, alphaTest, &error) : 0;
     if (!vo || !po) {
       device_->GetRecorder()->Note("  compile error: " + error);
       return nullptr;
     }
-    if (!LinkProgram(vo->name, po->name, vs->code, ps->code, &p, &error)) {
+    if (!LinkProgram(vo, po, vs->code, ps->code, &p, &error)) {
       device_->GetRecorder()->Note("  link error: " + error);
       return nullptr;
     }
@@ -769,7 +795,7 @@ class GLBackend final : public Backend {
     FlushPending();
     DeviceCore& d = *device_;
     if (!d.vertexShader || !d.pixelShader) return kOk;  // no fixed-function pipeline here
-    Program* p = ProgramFor(d.vertexShader, d.pixelShader);
+    Program* p = ProgramFor(d.vertexShader, d.pixelShader, AlphaTestActive());
     if (!p) return kOk;
     if (!BindTargets()) return kOk;
     SelectDrawBuffers(p->outputs);
@@ -975,7 +1001,8 @@ class GLBackend final : public Backend {
   bool complete_ = false;
   uint32_t drawBuffers_ = ~0u;  // bit i: colour attachment i is drawn into
   GLuint activeQuery_ = 0;
-  std::map<std::pair<uint32_t, uint32_t>, Program> programs_;
+  // By vertex shader, pixel shader and whether the alpha test is built in.
+  std::map<std::tuple<uint32_t, uint32_t, bool>, Program> programs_;
   std::mutex pendingMutex_;
   std::vector<GLObj*> pending_;
   std::vector<uint8_t> zeros_;

@@ -38,6 +38,15 @@ void main() {
   gl_Position = p;
 }
 )";
+// Pixel shaders are built twice: with the alpha test, for draws that have
+// it on, and without, for every other draw. A software rasteriser cannot
+// write depth before shading a shader that may discard, nor skip a test
+// it only learns is off from a uniform, so opaque draws take the plain one.
+const char* kPixelPlainEpilogue = R"(
+void main() {
+  pl_entry();
+}
+)";
 const char* kPixelEpilogue = R"(
 void main() {
   pl_entry();
@@ -114,14 +123,14 @@ uint32_t WrittenOutputs(const std::string& source) {
   return outputs;
 }
 
-std::string FullShaderSource(const ShaderCode& c, int version) {
+std::string FullShaderSource(const ShaderCode& c, int version, bool alphaTest) {
   std::string s = version >= 45 ? "#version 450 core\n" : "#version 330 core\n";
   s += c.kind == ShaderKind::Vertex ? kVertexPrelude : kPixelPrelude;
   s += kCommonPrelude;
   s += "#define " + c.entry + " pl_entry\n#line 1\n";
   s += c.source;
   s += "\n#undef " + c.entry + "\n";
-  s += c.kind == ShaderKind::Vertex ? kVertexEpilogue : kPixelEpilogue;
+  s += c.kind == ShaderKind::Vertex ? kVertexEpilogue : alphaTest ? kPixelEpilogue : kPixelPlainEpilogue;
   return s;
 }
 

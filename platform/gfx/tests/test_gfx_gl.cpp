@@ -322,6 +322,37 @@ TEST_F(GLDeviceTest, TextureUploadsAndDepthTest) {
   t->Release();
 }
 
+TEST_F(GLDeviceTest, TheAlphaTestFollowsItsStatesFromDrawToDraw) {
+  // One shader pair drawn with the test on and off in turn (each way has
+  // a program of its own): a pixel is kept only where its alpha passes.
+  const struct {
+    bool on;
+    CmpFunc func;
+    uint32_t alpha;
+    bool drawn;
+  } cases[] = {{true, CmpFunc::GreaterEqual, 0x40, false}, {false, CmpFunc::GreaterEqual, 0x40, true},
+               {true, CmpFunc::GreaterEqual, 0xC0, true},  {true, CmpFunc::Always, 0x40, true},
+               {true, CmpFunc::Never, 0xC0, false},        {true, CmpFunc::Less, 0x40, true}};
+  ASSERT_EQ(kOk, device_->BeginScene());
+  Bind();
+  int n = 0;
+  for (const auto& c : cases) {
+    ASSERT_EQ(kOk, device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0));
+    device_->SetRenderState(RenderState::AlphaTestEnable, c.on ? 1 : 0);
+    device_->SetRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(c.func));
+    device_->SetRenderState(RenderState::AlphaRef, 0x80);
+    const uint32_t colour = c.alpha << 24 | 0x00FF00u;
+    Vertex full[4] = {{-1, 1, 0.5f, colour, 0, 0}, {1, 1, 0.5f, colour, 0, 0}, {-1, -1, 0.5f, colour, 0, 0},
+                      {1, -1, 0.5f, colour, 0, 0}};
+    ASSERT_EQ(kOk, device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex)));
+    const std::vector<uint32_t> px = ReadBack();
+    EXPECT_EQ(px[32 * 64 + 32] & 0x00FFFFFFu, c.drawn ? 0x00FF00u : 0u) << "case " << n;
+    ++n;
+  }
+  device_->SetRenderState(RenderState::AlphaTestEnable, 0);
+  ASSERT_EQ(kOk, device_->EndScene());
+}
+
 TEST_F(GLDeviceTest, OcclusionQueryCountsPassedSamples) {
   IQuery* q = nullptr;
   ASSERT_EQ(kOk, device_->CreateQuery(QueryType::Occlusion, &q));
