@@ -172,9 +172,12 @@ void CLauncherDialog::SetUpButtons() {
     sbx::CxSkinButton* button = GetButton(b.id);
     const sbx::Surface* size = b.tab ? tab : command;
     const int w = size ? size->Width() : 0, h = size ? size->Height() : 0;
+    // Made as push buttons: the skin takes its kind from the style it is
+    // created with (an owner-drawn style reads as a check box, which a
+    // click would leave checked) and makes the button owner-drawn itself.
     if (!button->Exists())
       button->Create(this, b.id, sbx::RectXYWH(b.slot * w, b.tab ? 113 : 454, w, h),
-                     sbx::kWsChild | sbx::kWsTabStop | sbx::kBsOwnerDraw);
+                     sbx::kWsChild | sbx::kWsTabStop | sbx::kBsPushButton);
     button->SetSkin(b.normal, b.pressed, b.pressed, b.mask);
     button->m_TextColor = kLauncherWhite;
     button->m_HoverTextColor = kLauncherDarkRed;

@@ -110,6 +110,7 @@ TEST_F(LauncherDialog, KeysAndButtonsEndTheDialog) {
       {"DEFAULT then EXIT",
        [](LauncherDialog& t) {
          t.Click(t.dialog->GetButton(CLauncherDialog::kIdDefault));
+         EXPECT_FALSE(t.dialog->GetButton(CLauncherDialog::kIdDefault)->GetCheck()) << "DEFAULT stayed down";
          t.Click(t.dialog->GetButton(CLauncherDialog::kIdExit));
        },
        2, false},
@@ -214,6 +215,8 @@ TEST_F(LauncherDialog, TabsShowOnePageAndHoldTheirButtonPushed) {
       EXPECT_EQ(dialog->GetPage(i)->IsShown(), i == page) << page << " " << i;
       CxSkinButton* b = dialog->GetButton(tabs[i]);
       EXPECT_EQ(b->IsPushed(), i == page);
+      // A tab left is drawn raised again: no check state holds it down.
+      EXPECT_FALSE(b->GetCheck()) << page << " " << i;
       EXPECT_EQ(b->m_TextColor, i == page ? Rgb(130, 7, 7) : Rgb(255, 255, 255));
     }
   }

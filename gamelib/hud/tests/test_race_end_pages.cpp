@@ -26,6 +26,7 @@
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
+#include "libs/plyxplayer/ZViewsState.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
 
 namespace {
@@ -341,6 +342,51 @@ TEST_F(RaceEndPages, AFinishedRaceWalksThroughEndOfRaceResultsAndPodium) {
                                              "CloseUp3Race03", "EndRace03"};
   EXPECT_EQ(podiumScene.teleports, expected);  // the opening jump, then each step
   EXPECT_EQ(podiumScene.walks, std::vector<std::string>(5, "End"));
+}
+
+// The quit question over the podium pauses the page and locks its
+// navigation while the flow waits on the question, where the podium's own
+// confirm would be lost and leave the podium up for good: its steps wait
+// under the question and go on once it is answered No.
+TEST_F(RaceEndPages, ThePodiumWaitsUnderTheQuitQuestion) {
+  ScriptFinish();
+  pageRace.human = 2;
+  FakePodiumScene podiumScene;
+  IKD_PodiumScene::SetInstance(&podiumScene);
+  flow.raised.clear();
+  const int id = m_player->Load("Menu\\podium.mwf", 0, &ZMainCallback, 0, 0);
+  ASSERT_NE(id, 0);
+  Step();
+  auto* podium = ViewOf<CKD_ZVPodium>(id);
+  ASSERT_NE(podium, nullptr);
+  ASSERT_TRUE(StepUntil([&] { return podium->GetCurrentStep() == 1; }, 1.0f));
+  CKD_ZViewsState question;
+  m_player->SaveViewsState(&question, nullptr, CKD_ZViewsState::kNavigationLocked | CKD_ZViewsState::kPaused);
+  for (float t = 0.0f; t < 40.0f; t += 1.0f / 30.0f) Step();
+  EXPECT_EQ(podium->GetCurrentStep(), 1);
+  EXPECT_EQ(flow.Count("PCBTN_CONFIRM"), 0) << "confirmed under the question";
+  m_player->RestoreViewsState(&question);
+  float t = 0.0f;
+  while (podium->GetCurrentStep() < CKD_ZVPodium::kSteps && t < 40.0f) {
+    Step();
+    t += 1.0f / 30.0f;
+  }
+  EXPECT_NEAR(t, 4 * CKD_ZVPodium::kStepTime, 0.2f) << "the steps go on where they waited";
+  // Asked again just before the confirm, answered a second later: the
+  // confirm waits a moment more, so the flow is back on the podium.
+  ASSERT_TRUE(StepUntil([&] { return podium->GetStepTimer() < 0.1f; }, 6.0f));
+  question.Clear();
+  m_player->SaveViewsState(&question, nullptr, CKD_ZViewsState::kNavigationLocked | CKD_ZViewsState::kPaused);
+  for (int frame = 0; frame < 30; ++frame) Step();
+  m_player->RestoreViewsState(&question);
+  EXPECT_EQ(flow.Count("PCBTN_CONFIRM"), 0);
+  t = 0.0f;
+  while (flow.Count("PCBTN_CONFIRM") == 0 && t < 5.0f) {
+    Step();
+    t += 1.0f / 30.0f;
+  }
+  EXPECT_EQ(flow.Count("PCBTN_CONFIRM"), 1);
+  EXPECT_GT(t, CKD_ZVPodium::kResumeTime - 0.1f);
 }
 
 // The bar is the results page's only set of buttons: one of them holds the

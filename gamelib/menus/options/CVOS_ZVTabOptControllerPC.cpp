@@ -273,11 +273,14 @@ bool CVOS_ZVTabOptControllerPC::BeginAssignment(int action) {
   m_iChosen = action;
   m_iPartner = m_iCapturedInput = -1;
   m_oCaptured.clear();
+  m_bGivingUp = false;
   // Whatever is down now (the confirm that chose the row, a key held with
   // it) is not a press of the capture's.
   ReadDown(m_abActionDown, m_abInputDown);
+  m_bEscapeDown = EscapeDown(OptionsServices().GetInputManager());
   SetPcButtonsActive(false);
   // Any rebinding makes the layout the player's own.
+  m_iLayoutBeforeAssignment = m_oLayout.GetValue();
   if (m_oLayout.GetValue() == 0) {
     m_oLayout.SetKeyRange("CONTROLLER_X360_SETUP_NAMES", 2, 1, true, 0, 1, 1);
     m_oLayout.ClearChanged();
@@ -440,6 +443,25 @@ void CVOS_ZVTabOptControllerPC::CompleteAssignment() {
   m_iRowToShow = m_iChosen;
 }
 
+void CVOS_ZVTabOptControllerPC::GiveUpAssignment() {
+  m_bAssigning = false;
+  m_bGivingUp = false;
+  SetPcButtonsActive(true);
+  m_iPartner = m_iCapturedInput = -1;
+  m_oCaptured.clear();
+  if (m_oLayout.GetValue() != m_iLayoutBeforeAssignment) {
+    m_oLayout.SetKeyRange("CONTROLLER_X360_SETUP_NAMES", 2, m_iLayoutBeforeAssignment, true, 0, 1, 1);
+    m_oLayout.ClearChanged();
+  }
+  m_oFunc.SetId("CONTROLLER_OPTION_INFO", 0);
+  m_iRowToShow = m_iChosen;
+}
+
+bool CVOS_ZVTabOptControllerPC::EscapeDown(ORV::CInputManager* input) {
+  const ORV::SInputDataFormat* escape = ORV::FindInputDataByName("KEYB_ESCAPE");
+  return input && escape && ORV::CInputManager::GetButtonState(escape, 0, nullptr, input) > kThreshold;
+}
+
 void CVOS_ZVTabOptControllerPC::ShowRow() {
   if (m_iRowToShow < 0) return;
   const int a = m_iRowToShow;
@@ -473,6 +495,18 @@ void CVOS_ZVTabOptControllerPC::StepAssignment() {
   if (!m_bAssigning) return;
   bool actions[kActions], inputs[kInputs];
   ReadDown(actions, inputs);
+  // Escape backs out of the row before it can be bound, or swap the pause
+  // (whose key it is) onto the row; the row is given up once it is let go,
+  // so its release reaches nothing either.
+  const bool escape = EscapeDown(OptionsServices().GetInputManager());
+  if (escape && !m_bEscapeDown && m_iPartner < 0 && m_iCapturedInput < 0) m_bGivingUp = true;
+  m_bEscapeDown = escape;
+  if (m_bGivingUp) {
+    std::copy(actions, actions + kActions, m_abActionDown);
+    std::copy(inputs, inputs + kInputs, m_abInputDown);
+    if (!escape) GiveUpAssignment();
+    return;
+  }
   // A press is what went down since the last look, which every game frame
   // takes: the engine shows a tap down for one frame at least, and taps of
   // several keys one frame after another, in the order they came.

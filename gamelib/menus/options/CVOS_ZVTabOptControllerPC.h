@@ -5,7 +5,9 @@
 // and binds it (swapping with the action that had it). The capture reads
 // the devices every game frame, not on the movie's steps, so the quickest
 // tap counts; what was already down when the row was chosen (the confirm
-// key itself) counts only once it has been let go and pressed again. A
+// key itself) counts only once it has been let go and pressed again.
+// Escape on the keyboard gives the row up (on its release) and binds
+// nothing: it is how a player backs out of a row chosen by mistake. A
 // device row chooses what drives the game, a layout row shows default or
 // custom. The bindings are the engine's: the page takes a snapshot of all
 // five maps when editing begins, puts it back when the player discards the
@@ -22,6 +24,10 @@
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "gamelib/menus/widgets/CKD_ZOTextButton.h"
 #include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
+
+namespace ORV {
+class CInputManager;
+}
 
 class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
  public:
@@ -80,6 +86,10 @@ class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
   // device the page binds for.
   void ReadDown(bool actions[kActions], bool inputs[kInputs]);
   void CompleteAssignment();
+  // Ends the assignment with every binding and the layout as they were.
+  void GiveUpAssignment();
+  // Whether the keyboard's Escape is down, whatever device the page binds for.
+  static bool EscapeDown(ORV::CInputManager* input);
   void ShowRow();
   bool DeviceRowFocused();
   bool ChangeAction(int action, const ORV::CGrowableArray<ORV::SInputButton>& inputs);
@@ -109,6 +119,9 @@ class CVOS_ZVTabOptControllerPC : public CKD_ZVTabView {
   // since.
   bool m_abActionDown[kActions] = {};
   bool m_abInputDown[kInputs] = {};
+  bool m_bEscapeDown = false;
+  bool m_bGivingUp = false;          // Escape went down: the row is given up on its release
+  int32_t m_iLayoutBeforeAssignment = 0;
   ORV::CGrowableArray<ORV::SInputButton> m_oCaptured;
   bool m_bBindingsChanged = false;
   bool m_bFinished = false;

@@ -8,6 +8,7 @@
 #include "gamelib/menus/modes/CKD_ZVTabCarousel.h"
 #include "gamelib/menus/race/IKD_PodiumFlow.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 
@@ -102,8 +103,26 @@ void CKD_ZVPodium::OnFrameLabel(const char* label) {
   CVOS_ZView::OnFrameLabel(label);
 }
 
+bool CKD_ZVPodium::IsHeld() const {
+  if (!m_poMovie) return false;
+  const CKD_ZNavigationMng* navigation = m_poMovie->GetNavigation();
+  return m_poMovie->IsPaused() || (navigation && (navigation->IsLocked() || navigation->IsSuspended()));
+}
+
 void CKD_ZVPodium::Update(float dt) {
-  if (m_fTimer > 0.0f) {
+  // A question over the page (the quit dialog) holds the flow: the page's
+  // own confirm would reach the question and be lost, leaving the podium
+  // up for good, so the steps wait until the page is free again, and a
+  // step then due waits a moment more while the flow comes back from the
+  // question.
+  const bool held = IsHeld();
+  if (held) {
+    m_bHeld = true;
+  } else if (m_bHeld) {
+    m_bHeld = false;
+    if (m_fTimer > 0.0f && m_fTimer < kResumeTime) m_fTimer = kResumeTime;
+  }
+  if (m_fTimer > 0.0f && !held) {
     m_fTimer -= dt;
     if (m_fTimer < 0.0f) {
       if (m_iStep < static_cast<int>(m_oSteps.size()))

@@ -5,7 +5,8 @@
 // close-ups, end), each a node drawn at random among those of its name for
 // the race or the championship; from "FRM_NAV_EN" a step runs every five
 // seconds, and five seconds after the last one the page confirms itself
-// ("PCBTN_CONFIRM"), so the game flow moves on.
+// ("PCBTN_CONFIRM"), so the game flow moves on. While another page holds
+// it (a dialog over it pauses it or locks its navigation) the steps wait.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@
 class CKD_ZVPodium : public CVOS_ZView {
  public:
   static constexpr float kStepTime = 5.0f;
+  // The least time left to a step when a page over the podium lets go.
+  static constexpr float kResumeTime = 0.5f;
   static constexpr int kSteps = 5;
   explicit CKD_ZVPodium(CKD_ZFlashFile* movie);
 
@@ -39,6 +42,8 @@ class CKD_ZVPodium : public CVOS_ZView {
   CKD_ZOPicture& Flag() { return m_oFlag; }
 
  private:
+  // Paused, or its navigation locked or suspended, by a page over it.
+  bool IsHeld() const;
   void BuildSteps(const char* modeWord);
   void RunStep();
   void Confirm();
@@ -51,4 +56,5 @@ class CKD_ZVPodium : public CVOS_ZView {
   std::vector<std::string> m_oSteps;
   int m_iStep = 0;
   bool m_bConfirmed = false;
+  bool m_bHeld = false;
 };

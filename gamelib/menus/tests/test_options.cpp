@@ -738,6 +738,37 @@ TEST_F(Controls, ATapBetweenMovieStepsBindsAndTheNextKeyReachesTheMenu) {
   EXPECT_EQ("CONFIRM_CONF", m_flow.raised.front());
 }
 
+// Escape while a row waits for its key backs out of the row: nothing is
+// bound (Escape is not put on the row, nor swapped with the action that
+// has it), the layout stays as it was, the key reaches no page, and the
+// row takes a key again when chosen again.
+TEST_F(Controls, EscapeGivesTheRowUpAndBindsNothing) {
+  CVOS_ZVTabOptControllerPC* page = EnterControls();
+  ASSERT_NE(nullptr, page);
+  const int32_t throttle = page->GetBoundCode(CVOS_ZVTabOptControllerPC::kAccelerate);
+  ASSERT_EQ(0, page->Layout().GetValue());
+  ASSERT_NO_FATAL_FAILURE(ChooseRow(page, CVOS_ZVTabOptControllerPC::kAccelerate));
+  m_flow.raised.clear();
+  Key("KEYB_ESCAPE", true);
+  m_pads.Set(0, CKD_ZInputMng::kCancel, 127);
+  InputFrame();
+  EXPECT_TRUE(page->IsAssigning()) << "given up before Escape was let go";
+  Key("KEYB_ESCAPE", false);
+  m_pads.Set(0, CKD_ZInputMng::kCancel, 0);
+  ASSERT_TRUE(FramesUntil([&] {
+    InputFrame();
+    return !page->IsAssigning();
+  }));
+  for (int i = 0; i < 10; ++i) InputFrame();
+  EXPECT_EQ(throttle, page->GetBoundCode(CVOS_ZVTabOptControllerPC::kAccelerate));
+  EXPECT_FALSE(page->HaveBindingsChanged());
+  EXPECT_EQ(0, page->Layout().GetValue());
+  EXPECT_TRUE(page->IsEditing());
+  EXPECT_TRUE(m_flow.raised.empty()) << m_flow.raised.front();
+  Rebind(page, CVOS_ZVTabOptControllerPC::kAccelerate, "KEYB_Q");
+  EXPECT_EQ(Code("KEYB_Q"), page->GetBoundCode(CVOS_ZVTabOptControllerPC::kAccelerate));
+}
+
 // Keys held while the row is chosen (Return itself, the throttle's key
 // with it) are not presses of the capture: each binds only once let go
 // and pressed again.

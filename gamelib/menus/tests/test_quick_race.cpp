@@ -1517,6 +1517,21 @@ TEST_F(QuickRace, ThePitBoxTrackMenuLeadsToTheTrackSheetOfTheRace) {
   ASSERT_NE(nullptr, menu);
   Frame();
   ASSERT_NE(nullptr, menu->Button(CKD_ZVTrack::kTrackInfo).Current().GetNavigationObj());
+  // The title bar names the menu, and each button reads as the page it
+  // leads to.
+  EXPECT_EQ(CKD_ZID("TRACK_MENU_TITLE").Get(), menu->Title().GetKey()) << "the menu's title bar is empty";
+  Player().LoadTextDictionary("Menu\\Text\\CommonMenu.xml");
+  const struct {
+    int button;
+    const char16_t* label;
+  } labels[] = {{CKD_ZVTrack::kTrackInfo, u"Track sheet"},
+                {CKD_ZVTrack::kStats, u"Standings"},
+                {CKD_ZVTrack::kSession, u"Sessions"}};
+  for (const auto& l : labels) {
+    CVOS_ZOText& label = menu->Button(l.button).Current().Label();
+    const char16_t* text = CKD_ZTextDictionarySet::CurrentText(label.GetKey(), label.GetColumn());
+    EXPECT_EQ(std::u16string(l.label), std::u16string(text ? text : u"")) << "button " << l.button;
+  }
   menu->GetNavigationMng()->SetFocus(menu->Button(CKD_ZVTrack::kTrackInfo).Current().GetNavigationObj());
   Press(CKD_ZInputMng::kOk);
   ASSERT_TRUE(FramesUntil([&] { return !m_flow.raised.empty(); }));

@@ -623,9 +623,9 @@ TEST_F(RaceViews, TheSampleBoxGraphsAndAfterEffectsLoad) {
     const char* file;
     size_t nodes;
   };
-  const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 6},
-                          {"PaddockCamera", "Data\\PaddockCameraAnim.xml", 4},
-                          {"PodiumCamera", "Data\\PodiumCameraAnim.xml", 3}};
+  const Graph graphs[] = {{"BoxCamera", "Data\\BoxCameraAnim.xml", 11},
+                          {"PaddockCamera", "Data\\PaddockCameraAnim.xml", 20},
+                          {"PodiumCamera", "Data\\PodiumCameraAnim.xml", 11}};
   for (const Graph& g : graphs) {
     SCOPED_TRACE(g.camera);
     ASSERT_TRUE(box.CreateBoxCamera(g.camera, nullptr, g.file, "Box"));

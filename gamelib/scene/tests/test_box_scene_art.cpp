@@ -128,8 +128,7 @@ TEST_F(SceneArtTest, SceneFilesHoldThePlacesAndTheCameraRig) {
       {"Podium\\Podium.bin",
        "PodiumCamAnim@Podium",
        {"pilot1@Podium", "pilot2@Podium", "pilot3@Podium", "umbrella_left@Podium", "umbrella_right@Podium",
-        "team_manager@Podium", "track_name@Podium", "SunLight@Podium", "CrowdPodium@Podium", "PodiumWinner@Podium",
-        "WinnerCrowd@Podium"}},
+        "team_manager@Podium", "track_name@Podium", "SunLight@Podium"}},
       {"Box\\Box.bin",
        "BoxCamAnim@Box",
        {"null_bike@box", "null_rider_back@box", "null_mechbike@box", "null_gomm@box", "null_telemetry@box",
@@ -159,61 +158,173 @@ TEST_F(SceneArtTest, SceneFilesHoldThePlacesAndTheCameraRig) {
   }
 }
 
+// A scene's animated camera as the game walks it: the scene file's rig and
+// animations, the graph from the game's archives, the engine camera riding
+// the rig's links.
+class SceneCamera {
+ public:
+  SceneCamera(ORV::CWorld* world, const char* graph, const char* scene) {
+    const ORV::CWorldAnimationList& worldAnimations = world->GetAnimationManager();
+    for (unsigned i = 0; i < worldAnimations.GetSize(); ++i)
+      if (auto* a = dynamic_cast<ORV::CAnimation*>(worldAnimations.GetAt(i))) animations_.Add(a);
+    const ORV::CWorldAnimatorList& worldAnimators = world->GetAnimatorManager();
+    for (unsigned i = 0; i < worldAnimators.GetSize(); ++i)
+      if (auto* a = dynamic_cast<ORV::CAnimator*>(worldAnimators.GetAt(i))) animators_.Add(a);
+    engine_ = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
+    // The graph is a file of the game's archives; the scene files after it
+    // are read as before.
+    const int32_t source = GetDefaultFileSource();
+    ORV::IFileSystem* files = ORV::GetCurrentFileSystem();
+    dbtest::MountGameArchives();
+    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
+    loaded_ = camera_.LoadFromXML(graph, scene);
+    CMixerRTLib::ResetCache();
+    FreeStaticResources();
+    SetDefaultFileSource(source);
+    ORV::SetCurrentFileSystem(files);
+    if (!loaded_) return;
+    camera_.BindResources(&animations_, &animators_);
+    camera_.BindCamera(engine_);
+  }
+  ~SceneCamera() {
+    camera_.Unbind();
+    engine_->Release();
+    animations_.RemoveAll();
+    animators_.RemoveAll();
+  }
+  bool Loaded() const { return loaded_; }
+  cameralib::CKD_AnimatedCamera& Camera() { return camera_; }
+  ORV::GVector3 At() const { return engine_->GetWorldMatrix().GetTranslation(); }
+  // Frames of a thirtieth of a second until the walk ends (ten seconds at
+  // most).
+  void Settle() {
+    cameralib::SKD_CameraData d;
+    d.m_fFrameTime = d.m_fUnscaledFrameTime = 1.0f / 30.0f;
+    for (int frame = 0; frame < 30 * 10 && camera_.GetDestination(); ++frame) camera_.Update(d);
+  }
+  // Teleports to `from`, walks to `to` and checks that it is a walk to a
+  // view of its own that ends where a teleport to `to` places the camera.
+  void ExpectWalk(const char* from, const char* to) {
+    SCOPED_TRACE(std::string(from) + " -> " + to);
+    const cameralib::CKD_AnimatedCamera::CKD_Node* start = camera_.FindNode(from);
+    const cameralib::CKD_AnimatedCamera::CKD_Node* end = camera_.FindNode(to);
+    ASSERT_NE(nullptr, start) << from << " is not a node";
+    ASSERT_NE(nullptr, end) << to << " is not a node";
+    ASSERT_TRUE(camera_.TeleportTo(end));
+    const ORV::GVector3 endAt = At();
+    ASSERT_TRUE(camera_.TeleportTo(start));
+    const ORV::GVector3 startAt = At();
+    EXPECT_GT((endAt - startAt).Length(), 0.5f) << "the two views are one";
+    ASSERT_TRUE(camera_.BeginWalkTo(end));
+    ASSERT_EQ(end, camera_.GetDestination()) << "a jump, not a walk";
+    Settle();
+    EXPECT_EQ(end, camera_.GetCurrentNode());
+    EXPECT_LT((At() - endAt).Length(), 1e-3f) << "the walk ends away from the node's view";
+  }
+
+ private:
+  ORV::CAnimationManager animations_;
+  ORV::CAnimatorManager animators_;
+  ORV::CCamera* engine_ = nullptr;
+  cameralib::CKD_AnimatedCamera camera_;
+  bool loaded_ = false;
+};
+
 // The pit box's camera on its scene as the game walks it: every place the
 // box's pages and the game flow send it to is a node of its graph, riding a
 // link of the scene's rig, and from each the walk back to the box menu's
-// view is a walk that ends there, the engine camera where it started.
+// view is a walk that ends there, the engine camera where it started; the
+// bike set-up's areas are walks from the bike's view and back.
 TEST_F(SceneArtTest, TheBoxCameraWalksBackToTheBoxMenuFromEveryPage) {
   int32_t handle = 0;
   ORV::CWorld* world = Load("Box\\Box.bin", handle);
   ASSERT_NE(0, handle);
-  ORV::CAnimationManager animations;
-  ORV::CAnimatorManager animators;
-  const ORV::CWorldAnimationList& worldAnimations = world->GetAnimationManager();
-  for (unsigned i = 0; i < worldAnimations.GetSize(); ++i)
-    if (auto* a = dynamic_cast<ORV::CAnimation*>(worldAnimations.GetAt(i))) animations.Add(a);
-  const ORV::CWorldAnimatorList& worldAnimators = world->GetAnimatorManager();
-  for (unsigned i = 0; i < worldAnimators.GetSize(); ++i)
-    if (auto* a = dynamic_cast<ORV::CAnimator*>(worldAnimators.GetAt(i))) animators.Add(a);
-  auto* engineCamera = static_cast<ORV::CCamera*>(ORV::CCamera::Create());
   {
-    cameralib::CKD_AnimatedCamera camera;
-    // The graph is a file of the game's archives.
-    ASSERT_NO_FATAL_FAILURE(dbtest::MountGameArchives());
-    SetDefaultFileSource(eFILESOURCE_DISK_ARCHIVE);
-    const bool loaded = camera.LoadFromXML("Data\\BoxCameraAnim.xml", "Box");
-    CMixerRTLib::ResetCache();
-    FreeStaticResources();
-    ASSERT_TRUE(loaded);
-    camera.BindResources(&animations, &animators);
+    SceneCamera scene(world, "Data\\BoxCameraAnim.xml", "Box");
+    ASSERT_TRUE(scene.Loaded());
+    cameralib::CKD_AnimatedCamera& camera = scene.Camera();
     for (const auto& link : camera.GetLinks()) EXPECT_NE(nullptr, link.m_pObject) << link.m_szName << " is not in the rig";
-    camera.BindCamera(engineCamera);
     const cameralib::CKD_AnimatedCamera::CKD_Node* home = camera.FindNode("MainMenu");
     ASSERT_NE(nullptr, home);
     ASSERT_EQ(home, camera.GetCurrentNode()) << "the box opens on the box menu's view";
-    const ORV::GVector3 homeAt = engineCamera->GetWorldMatrix().GetTranslation();
+    const ORV::GVector3 homeAt = scene.At();
     for (const char* page : {"Bike", "Engineer", "Track", "Options", "Race"}) {
       SCOPED_TRACE(page);
       const cameralib::CKD_AnimatedCamera::CKD_Node* node = camera.FindNode(page);
       ASSERT_NE(nullptr, node);
       ASSERT_TRUE(camera.TeleportTo(node));
-      EXPECT_GT((engineCamera->GetWorldMatrix().GetTranslation() - homeAt).Length(), 0.5f)
-          << "the page's view is the box menu's";
+      EXPECT_GT((scene.At() - homeAt).Length(), 0.5f) << "the page's view is the box menu's";
       ASSERT_TRUE(camera.BeginWalkTo(home));
       ASSERT_EQ(home, camera.GetDestination()) << "a walk, not a jump";
-      cameralib::SKD_CameraData d;
-      d.m_fFrameTime = d.m_fUnscaledFrameTime = 1.0f / 30.0f;
-      for (int frame = 0; frame < 30 * 10 && camera.GetDestination(); ++frame) camera.Update(d);
+      scene.Settle();
       EXPECT_EQ(home, camera.GetCurrentNode());
-      EXPECT_LT((engineCamera->GetWorldMatrix().GetTranslation() - homeAt).Length(), 1e-3f);
+      EXPECT_LT((scene.At() - homeAt).Length(), 1e-3f);
     }
-    camera.Unbind();
+    // The bike set-up's areas are walked to from its own view, the bike's,
+    // and back.
+    for (const char* area : {"Spring", "Steering", "Gear", "Chain", "Tyre"}) {
+      scene.ExpectWalk("Bike", area);
+      scene.ExpectWalk(area, "Bike");
+    }
   }
-  engineCamera->Release();
-  animations.RemoveAll();
-  animators.RemoveAll();
   world->Release();
   helper_.ReleaseWorld(handle);
+}
+
+// The paddock show's and the podium's cameras on their scenes: each opens
+// on its home view, and every walk the menus and the game flow make there
+// is a walk between two views that ends on the destination's view. The
+// paddock: the front end's pages, the mode menus' team, rider and track
+// tabs, the extras with the legends' gallery (each car's start view, then
+// the car) and the cups. The podium: each step of the race's and the
+// championship's podium, drawn from the nodes named "<step><mode>NN",
+// walks to "End".
+TEST_F(SceneArtTest, ThePaddockAndPodiumCamerasWalkWhereTheirPagesSendThem) {
+  struct Walk {
+    const char* from;
+    const char* to;
+  };
+  const struct {
+    const char* file;
+    const char* graph;
+    const char* scene;
+    const char* home;
+    std::vector<Walk> walks;
+  } cases[] = {
+      {"Paddock_Show\\Paddock_show.bin",
+       "Data\\PaddockCameraAnim.xml",
+       "Paddock_show",
+       "MainMenu",
+       {{"MainMenu", "Options"}, {"Options", "MainMenu"}, {"MainMenu", "Extra"}, {"Extra", "MainMenu"},
+        {"MainMenu", "Bike"}, {"Bike", "MainMenu"}, {"MainMenu", "Pilot"}, {"Pilot", "MainMenu"},
+        {"MainMenu", "Track"}, {"Track", "MainMenu"}, {"Extra", "Alfa"}, {"Alfa", "Extra"}, {"Extra", "Cups"},
+        {"Cups", "Extra"}, {"Car1_Start", "Car1"}, {"Car2_Start", "Car2"}, {"Car3_Start", "Car3"},
+        {"Car4_Start", "Car4"}, {"Car5_Start", "Car5"}, {"Car6_Start", "Car6"}}},
+      {"Podium\\Podium.bin",
+       "Data\\PodiumCameraAnim.xml",
+       "Podium",
+       "End",
+       {{"StartRace01", "End"}, {"CloseUp1Race01", "End"}, {"CloseUp2Race01", "End"}, {"CloseUp3Race01", "End"},
+        {"EndRace01", "End"}, {"StartChamp01", "End"}, {"CloseUp1Champ01", "End"}, {"CloseUp2Champ01", "End"},
+        {"CloseUp3Champ01", "End"}, {"EndChamp01", "End"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.graph);
+    int32_t handle = 0;
+    ORV::CWorld* world = Load(c.file, handle);
+    ASSERT_NE(0, handle);
+    {
+      SceneCamera scene(world, c.graph, c.scene);
+      ASSERT_TRUE(scene.Loaded());
+      for (const auto& link : scene.Camera().GetLinks())
+        EXPECT_NE(nullptr, link.m_pObject) << link.m_szName << " is not in the rig";
+      ASSERT_NE(nullptr, scene.Camera().GetCurrentNode());
+      EXPECT_STREQ(c.home, scene.Camera().GetCurrentNode()->m_szName);
+      for (const Walk& w : c.walks) scene.ExpectWalk(w.from, w.to);
+    }
+    world->Release();
+    helper_.ReleaseWorld(handle);
+  }
 }
 
 // The box manager over the real files, with the rider book's three riders

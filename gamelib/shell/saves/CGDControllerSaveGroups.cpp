@@ -290,10 +290,13 @@ CFSMGroup* CGDController::BuildSetAutoSave() {
       {"LoadSettingsDialog", "MCERROR", "LoadSettingsFailed"},
       {"LoadSettingsDialog", "MCPROCEED", "SaveProfileData"},
       {"LoadSettingsDialog", "MCDATACORRUPT", "SettingsCorrupted"},
+      // "Turn autosave off" and "Play without saving" leave a save that
+      // cannot be read, or reads damaged, as it is and turn saving off: a
+      // damaged save is only replaced once the player has it deleted.
       {"LoadSettingsFailed,FailedToDeleteSettings", "BTN_CHOICE1", "SettingsStart"},
-      {"LoadSettingsFailed,FailedToDeleteSettings", "BTN_CHOICE2", "SaveProfileData"},
+      {"LoadSettingsFailed,FailedToDeleteSettings", "BTN_CHOICE2", "WarnAutosaveDis"},
       {"SettingsCorrupted", "BTN_CHOICE1", "SettingsStart"},
-      {"SettingsCorrupted", "BTN_CHOICE2", "SaveProfileData"},
+      {"SettingsCorrupted", "BTN_CHOICE2", "WarnAutosaveDis"},
       {"SettingsCorrupted", "BTN_CHOICE3", "DeleteQ"},
       {"NoFormat", "BTN_CHOICE1", "SettingsStart"},
       {"NoFormat", "BTN_CHOICE2", "WarnAutosaveDis"},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -376,6 +377,48 @@ TEST_F(SaveGroups, ACorruptSaveIsDeletedBehindItsMessageAndCheckedAgain) {
                         "DeleteSettings",
                         "DeleteWaitEndMessage", "DeleteSettingsDialog", "DeleteSuccessful", "SettingsStart",
                         "SettingsEnd", "PROCEED_MC"}));
+}
+
+// An autosave that finds the save damaged asks; "Play without saving" (and
+// "Turn autosave off" when the save cannot be read at all) leaves the save
+// as it is and turns saving off for the session: only "Delete the save",
+// asked once more, makes room for a new one.
+TEST_F(SaveGroups, PlayingWithoutSavingLeavesADamagedSaveAsItIs) {
+  auto files = [this] {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(m_dir)) {
+      if (!f.is_regular_file()) continue;
+      std::ifstream in(f.path(), std::ios::binary);
+      found.emplace_back(f.path().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  controller->Init();
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+  // The save cut to half its length, as a crash while it was written
+  // leaves it.
+  for (const auto& f : std::filesystem::recursive_directory_iterator(m_dir))
+    if (f.is_regular_file()) std::filesystem::resize_file(f.path(), f.file_size() / 2);
+  const auto damaged = files();
+  ASSERT_FALSE(damaged.empty());
+  // As after the start-up's load that found it damaged: the device is
+  // known, the autosave on.
+  Restart();
+  controller->Init();
+  Support().SetDeviceConnected();
+  Support().SetAutosaveFlag(true);
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(path.back(), "SettingsCorrupted");
+  path.clear();
+  Press(2);
+  EXPECT_EQ(path, (Path{"WarnAutosaveDis", "UnUpdateMCImage", "UninitSlots", "SettingsEnd", "PROCEED_MC"}));
+  EXPECT_TRUE(files() == damaged) << "the damaged save was written over";
+  EXPECT_FALSE(Support().Progression().IsEnabled()) << "saving stays on, to meet the damage again";
 }
 
 TEST_F(SaveGroups, AWriteThatFailsOffersRetryAndGivingUpStillEndsTheAutosave) {

@@ -272,6 +272,84 @@ TEST_F(MenuData, ButtonNamesFitTheirButtons) {
   }
 }
 
+// Names in narrow columns fit their fields, laid out in the game's fonts:
+// in the championship's standings (the box's and the championship menu's)
+// every event's name under its header and every rider's nation in its row
+// ("Lago Nero round" ran into the next event's header, "Italian" into the
+// bike's logo), and the time attack's sector labels beside their times
+// ("Session best" ran into its time).
+TEST_F(MenuData, NamesInColumnsFitTheirFields) {
+  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+  Player().GetFonts().SetDevice(m_device);
+  for (const char* name : {"Common", "CommonMenu"})
+    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  // The names by their keys in the text source: the events' names
+  // (column 0) and the nations' adjectives (column 1).
+  std::ifstream source(std::string(PLYX_DATA_SOURCE) + "Menu/Text/Common.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+  auto keys = [&text](const char* pattern) {
+    std::vector<std::string> found;
+    const std::regex key(pattern);
+    for (std::sregex_iterator m(text.begin(), text.end(), key), end; m != end; ++m)
+      if (std::find(found.begin(), found.end(), (*m)[1]) == found.end()) found.push_back((*m)[1]);
+    return found;
+  };
+  using Texts = std::vector<std::pair<std::string, uint16_t>>;
+  auto column = [](const std::vector<std::string>& names, uint16_t c) {
+    Texts texts;
+    for (const std::string& n : names) texts.emplace_back(n, c);
+    return texts;
+  };
+  const Texts events = column(keys(R"(\n(DB_CHAMPIONSHIP_[A-Z_]+):)"), 0);
+  const Texts nations = column(keys(R"(\n(COUNTRY_[A-Z_]+):)"), 1);
+  ASSERT_GE(events.size(), 3u);
+  ASSERT_GE(nations.size(), 3u);
+  Texts sectors;
+  for (uint16_t c = 0; c < 5; ++c) sectors.emplace_back("TIME_ATTACK_INFOBOX_LABELS", c);
+  const struct {
+    const char* page;
+    const char* clip;  // the field's clip; the page's top level when null
+    const char* field;
+    const Texts& texts;
+  } fields[] = {{"box_champ_stats_result", nullptr, "TXT_track1", events},
+                {"box_champ_stats_result", "MOV_pos1", "TXT_nation", nations},
+                {"champ_stats", nullptr, "TXT_track1", events},
+                {"champ_stats", "MOV_pos1", "TXT_nation", nations},
+                {"sc_overprint_tattack", "MOV_sector_gap", "TXT_lock_best_sess_time", sectors}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(std::string(f.page) + " " + f.field);
+    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + f.page + ".mwf";
+    std::ifstream in(page, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CKD_ZFlashFile movie(&Player(), 1);
+    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+    movie.Frame(1.0f / 30.0f);
+    CKD_ZPlacedObj* shown = nullptr;
+    if (f.clip) {
+      CKD_ZPlacedObj* clip = movie.GetDisplayList()->FindByName(f.clip);
+      ASSERT_NE(nullptr, clip);
+      shown = clip->FindByName(f.field);
+    } else {
+      shown = movie.GetDisplayList()->FindByName(f.field);
+    }
+    ASSERT_NE(nullptr, shown);
+    auto* field = dynamic_cast<CKD_ZEditText*>(shown->GetCharacter());
+    ASSERT_NE(nullptr, field);
+    CKD_ZTextEntry entry;
+    shown->BindTextEntry(&entry);
+    for (const auto& [key, col] : f.texts) {
+      entry.SetId(key.c_str(), col);
+      field->UpdateText(shown);
+      auto* laidOut = dynamic_cast<CKD_ZGfxLaidOutText*>(shown->GetGfxText());
+      ASSERT_NE(nullptr, laidOut) << key;
+      EXPECT_GT(laidOut->GetGlyphCount(), 0) << key;
+      EXPECT_FALSE(laidOut->IsOverflowing()) << key << " " << col << " runs past its field in " << laidOut->GetLineCount()
+                                             << " lines";
+    }
+    shown->BindTextEntry(nullptr);
+  }
+}
+
 // The pages that show a record's values, each value with its caption on
 // its line: the saved games (weekend and championship slots), the team,
 // rider and track tabs, the track's loading page, the rider's card, the
@@ -408,6 +486,7 @@ TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
     Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
   std::vector<SCaptionedPage> pages(std::begin(kCaptionedPages), std::end(kCaptionedPages));
   pages.push_back({"team_sel", {"MOV_barra_exp0", "MOV_barra_know0", "MOV_barra_rel0"}});
+  pages.push_back({"sc_overprint_tattack", {"MOV_time_rem"}});
   const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
   constexpr float kGap = 8.0f;
   for (const auto& p : pages) {
