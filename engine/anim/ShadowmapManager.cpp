@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Texture.h"
@@ -11,6 +13,7 @@
 #include "engine/scene/Object3d.h"
 #include "engine/scene/Objects3dManager.h"
 #include "engine/scene/ShadowCasterCandidates.h"
+#include "pl/gfx/device.h"
 #include "orv/ClassIds.h"
 #include "orv/GColor.h"
 #include "orv/Registry.h"
@@ -19,6 +22,76 @@
 namespace ORV {
 
 namespace {
+
+// What the last pass drew on each shadow map, by its targets, and the
+// targets' write counts after it. Managers share targets (every shadow
+// section takes the render-target manager's pair), and other code may
+// clear them: a pass knows what to clear only while nothing else has
+// written them since. Unknown, the map is cleared whole.
+struct SDrawnArea {
+  const IDepthStencil* depth;
+  const ITexture2d* colour;
+  uint64_t depthWrites, colourWrites;
+  std::vector<SScissorRect> rects;
+};
+std::mutex g_oDrawnAreasMutex;
+std::vector<SDrawnArea> g_aDrawnAreas;
+
+// The device's count of writes into a target's first surface.
+uint64_t TargetWrites(const ITexture* target) {
+  pl::gfx::ISurface* surface = target ? target->GetNativeSurface(0, 0) : nullptr;
+  return surface ? surface->GetWriteCount() : 0;
+}
+
+// The area drawn on the targets, taken out of the table; false when not
+// known (never drawn, forgotten, written by anything else since, or last
+// drawn with another colour target).
+bool TakeDrawnArea(const IDepthStencil* depth, const ITexture2d* colour, std::vector<SScissorRect>& out) {
+  std::lock_guard<std::mutex> lock(g_oDrawnAreasMutex);
+  for (size_t i = 0; i < g_aDrawnAreas.size(); ++i) {
+    const SDrawnArea& a = g_aDrawnAreas[i];
+    if (a.depth != depth) continue;
+    const bool known =
+        a.colour == colour && a.depthWrites == TargetWrites(depth) && a.colourWrites == TargetWrites(colour);
+    if (known) out.swap(g_aDrawnAreas[i].rects);
+    g_aDrawnAreas.erase(g_aDrawnAreas.begin() + static_cast<std::ptrdiff_t>(i));
+    return known;
+  }
+  return false;
+}
+
+// Notes where a pass drew (overlapping rectangles joined) and the targets'
+// write counts after it.
+void PutDrawnArea(const IDepthStencil* depth, const ITexture2d* colour, const std::vector<SScissorRect>& rects) {
+  std::vector<SScissorRect> joined;
+  for (const SScissorRect& r : rects)
+    if (r.width && r.height) joined.push_back(r);
+  for (bool again = true; again;) {
+    again = false;
+    for (size_t i = 0; i < joined.size() && !again; ++i)
+      for (size_t j = i + 1; j < joined.size() && !again; ++j) {
+        SScissorRect& a = joined[i];
+        const SScissorRect& b = joined[j];
+        if (a.x > b.x + b.width || b.x > a.x + a.width || a.y > b.y + b.height || b.y > a.y + a.height) continue;
+        const uint32_t x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+        a.x = std::min(a.x, b.x);
+        a.y = std::min(a.y, b.y);
+        a.width = x1 - a.x;
+        a.height = y1 - a.y;
+        joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(j));
+        again = true;
+      }
+  }
+  std::lock_guard<std::mutex> lock(g_oDrawnAreasMutex);
+  g_aDrawnAreas.push_back(SDrawnArea{depth, colour, TargetWrites(depth), TargetWrites(colour), std::move(joined)});
+}
+
+// Nothing is known of the targets any more (made anew, or let go).
+void ForgetDrawnArea(const IDepthStencil* depth) {
+  if (!depth) return;
+  std::vector<SScissorRect> none;
+  TakeDrawnArea(depth, nullptr, none);
+}
 
 const eCoordSystemType kShadowViewSpace = static_cast<eCoordSystemType>(0);
 
@@ -89,6 +162,7 @@ void CShadowmapManager::SetDefaults() {
   m_pColorTarget = nullptr;
   m_pDepthTarget = nullptr;
   m_pDebugBody = nullptr;
+  m_aCasterRects.clear();
 }
 
 // ---------------------------------------------------------------- set-up
@@ -151,6 +225,7 @@ bool CShadowmapManager::SharedInitialize(IDepthStencil* depth, ITexture2d* color
   // A missing effect is no failure: casters then draw with their own
   // materials.
   m_oRenderer.Initialize(TString<char>("Shadowmap.fx"));
+  ForgetDrawnArea(depth);
   depth->AddRef();
   m_pDepthTarget = depth;
   if (m_oConfig.m_bColorTargetOutput) {
@@ -178,6 +253,7 @@ bool CShadowmapManager::SharedInitialize(IDepthStencil* depth, ITexture2d* color
 }
 
 void CShadowmapManager::Uninitialize() {
+  ForgetDrawnArea(m_pDepthTarget);
   ReleaseAndClear(m_pColorTarget);
   ReleaseAndClear(m_pDepthTarget);
   ReleaseAndClear(m_pLightCamera);
@@ -470,19 +546,34 @@ void CShadowmapManager::RenderShadowmap(CRenderDevice* device, const GMatrix& vi
   ShadowPassState(states, RS_ALPHABLENDENABLE, 0);
   m_pLightCamera->BeginCameraUpdate(device);
   const SScissorRect savedScissor = device->GetScissorRect();
-  device->SetScissorRect(0, 0, m_pDepthTarget->GetWidth(0), m_pDepthTarget->GetHeight(0));
+  const unsigned width = m_pDepthTarget->GetWidth(0), height = m_pDepthTarget->GetHeight(0);
+  device->SetScissorRect(0, 0, width, height);
   ShadowPassState(states, RS_SCISSORTESTENABLE, 1);
-  device->ClearRenderTarget(m_pColorTarget ? 7u : 6u, GColor(0xFFFFFFFFu), 1.0f, 0);
+  // The map is cleared where the last pass on these targets drew; the
+  // rest still holds the clear's values.
+  const unsigned clearFlags = m_pColorTarget ? 7u : 6u;
+  std::vector<SScissorRect> drawn;
+  if (!TakeDrawnArea(m_pDepthTarget, m_pColorTarget, drawn)) {
+    device->ClearRenderTarget(clearFlags, GColor(0xFFFFFFFFu), 1.0f, 0);
+  } else {
+    for (const SScissorRect& r : drawn) {
+      device->SetScissorRect(r);
+      device->ClearRenderTarget(clearFlags, GColor(0xFFFFFFFFu), 1.0f, 0);
+    }
+    device->SetScissorRect(0, 0, width, height);
+  }
   device->SetTransform(TRANSFORM_VIEW, view);
   device->SetTransform(TRANSFORM_PROJECTION, projection);
   device->SetWorldToShadowMapMatrix(m_mWorldToSMap);
+  CasterRectangles(view * projection, width, height);
   if (!m_apCasters.empty()) {
     const uint32_t flags = m_oConfig.m_uRenderFlags;
     if (m_oRenderer.IsInitialized()) {
       m_oRenderer.SetAlphaThreshold(m_oConfig.m_uAlphaThreshold);
-      m_oRenderer.Render(states, m_apCasters, m_pLightCamera, flags);
+      m_oRenderer.Render(states, m_apCasters, m_pLightCamera, flags, m_aCasterRects.data());
     } else {
       for (unsigned i = 0; i < m_apCasters.size(); ++i) {
+        device->SetScissorRect(m_aCasterRects[i]);
         struct Walk {
           static void Draw(const CObject3d* o, CRenderDeviceStateContext& c, const CCamera* cam, uint32_t f) {
             o->Render(c, cam, f);
@@ -496,12 +587,79 @@ void CShadowmapManager::RenderShadowmap(CRenderDevice* device, const GMatrix& vi
       }
     }
   }
+  PutDrawnArea(m_pDepthTarget, m_pColorTarget, m_aCasterRects);
   device->SetScissorRect(savedScissor);
   m_pLightCamera->EndCameraUpdate();
   states.CloseContext();
   device->Resolve(0x1001F);
   targets.CloseContext();
   if (ownScene) device->EndScene();
+}
+
+}  // namespace ORV
+
+namespace ORV {
+
+namespace {
+
+// Grows a box by a node's world bounding sphere (half as large again, for
+// what moves within it: skinned parts, steered and sprung children) seen
+// through the matrix; false when that cannot bound it (a corner at or
+// behind the light's eye, a sphere that is not finite).
+bool GrowByNode(const CObject3d* node, const GMatrix& m, float& x0, float& y0, float& x1, float& y1) {
+  CBoundingSphere sphere;
+  node->ComputeWorldBoundingSphere(sphere, false);
+  const GVector3 c = sphere.GetCenter();
+  const float r = sphere.GetRadius() * 1.5f;
+  if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(r) || r < 0.0f) return false;
+  const CGrowableArray<CMesh*>* meshes = node->GetMeshArray();
+  if (r == 0.0f && meshes && !meshes->empty()) return false;  // drawn, yet no bounds
+  for (int k = 0; k < 8; ++k) {
+    const float p[3] = {c.x + ((k & 1) ? r : -r), c.y + ((k & 2) ? r : -r), c.z + ((k & 4) ? r : -r)};
+    const float cx = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
+    const float cy = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
+    const float cw = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+    if (!(cw > 1e-6f)) return false;
+    const float x = cx / cw, y = cy / cw;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  return true;
+}
+
+bool GrowByHierarchy(const CObject3d* node, const GMatrix& m, bool alone, float& x0, float& y0, float& x1, float& y1) {
+  if (!GrowByNode(node, m, x0, y0, x1, y1)) return false;
+  if (alone) return true;
+  const CGrowableArray<CObject3d*>& children = node->GetChildren();
+  for (unsigned i = 0; i < children.size(); ++i)
+    if (children[i] && !GrowByHierarchy(children[i], m, false, x0, y0, x1, y1)) return false;
+  return true;
+}
+
+}  // namespace
+
+void CShadowmapManager::CasterRectangles(const GMatrix& worldToClip, unsigned width, unsigned height) {
+  m_aCasterRects.assign(m_apCasters.size(), SScissorRect{0, 0, width, height});
+  const bool alone = (m_oConfig.m_uRenderFlags & 2) != 0;
+  for (unsigned i = 0; i < m_apCasters.size(); ++i) {
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    if (!m_apCasters[i] || !GrowByHierarchy(m_apCasters[i], worldToClip, alone, x0, y0, x1, y1)) continue;
+    // Clip space to the map's pixels (rows from the top), two pixels more
+    // on each side for the rasteriser's rounding.
+    const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+    const float left = std::clamp(std::floor((x0 * 0.5f + 0.5f) * fw) - 2.0f, 0.0f, fw);
+    const float right = std::clamp(std::ceil((x1 * 0.5f + 0.5f) * fw) + 2.0f, 0.0f, fw);
+    const float top = std::clamp(std::floor((0.5f - y1 * 0.5f) * fh) - 2.0f, 0.0f, fh);
+    const float bottom = std::clamp(std::ceil((0.5f - y0 * 0.5f) * fh) + 2.0f, 0.0f, fh);
+    SScissorRect& r = m_aCasterRects[i];
+    r.x = static_cast<uint32_t>(left);
+    r.y = static_cast<uint32_t>(top);
+    r.width = right > left ? static_cast<uint32_t>(right - left) : 0u;
+    r.height = bottom > top ? static_cast<uint32_t>(bottom - top) : 0u;
+  }
 }
 
 }  // namespace ORV

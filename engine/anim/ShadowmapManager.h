@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/anim/DefaultShadowmapRenderer.h"
 #include "engine/render/RenderDevice.h"
@@ -151,6 +152,9 @@ class ORV_API CShadowmapManager : public IRenderShadowmapManager {
   GVector3 NearestPoint(const CVertexListBody& points) const;
   GMatrix LiSPSMWarp(const GMatrix& worldToLight, const GVector3& lightDir) const;
   void RenderShadowmap(CRenderDevice* device, const GMatrix& view, const GMatrix& projection);
+  // The map's rectangle each caster (with its descendants) draws within:
+  // its nodes' bounding spheres, grown by half, through the light's matrix.
+  void CasterRectangles(const GMatrix& worldToClip, unsigned width, unsigned height);
   // Counts a focus fallback; the first is reported.
   void ReportClipFailure();
 
@@ -172,6 +176,10 @@ class ORV_API CShadowmapManager : public IRenderShadowmapManager {
   unsigned m_uLastCasterCount;
   GMatrix m_mLastProjection;
   unsigned m_uFocusFallbacks = 0;
+  // This pass's rectangles, one per caster: each caster is drawn within
+  // its own, and the next pass on these targets (by whichever manager)
+  // clears only where they lie.
+  std::vector<SScissorRect> m_aCasterRects;
 };
 
 }  // namespace ORV

@@ -161,7 +161,7 @@ bool CShadowmapRenderer::CollectShadowCasters(const CObject3d* object, CRenderDe
   for (unsigned i = 0; i < meshes->size(); ++i) {
     CMesh* mesh = (*meshes)[i];
     if (!mesh) continue;
-    SShadowCaster caster{object, mesh, nullptr, flags};
+    SShadowCaster caster{object, mesh, nullptr, flags, m_pCollectScissor};
     if (mesh->GetInstanceBuffer()) caster.flags |= CASTER_INSTANCED;
     if (skinned && mesh->HasSkinning()) caster.flags |= CASTER_SKINNED;
     if (caster.flags & CASTER_COLORKEY) {
@@ -189,16 +189,18 @@ void CShadowmapRenderer::CollectHierarchy(const CObject3d* object, CRenderDevice
 }
 
 void CShadowmapRenderer::Render(CRenderDeviceStateContext& context, const CGrowableArray<const CObject3d*>& objects,
-                                const CCamera* camera, uint32_t flags) {
+                                const CCamera* camera, uint32_t flags, const SScissorRect* scissors) {
   CRenderDevice* device = context.GetRenderDevice();
   const GVector3 cameraPosition = camera ? camera->GetWorldMatrix().GetTranslation() : GVector3(0, 0, 0);
   for (unsigned i = 0; i < objects.size(); ++i) {
     if (!objects[i]) continue;
+    m_pCollectScissor = scissors ? &scissors[i] : nullptr;
     if (flags & 2)
       CollectShadowCasters(objects[i], device, cameraPosition);
     else
       CollectHierarchy(objects[i], device, cameraPosition);
   }
+  m_pCollectScissor = nullptr;
   for (SRenderSection& section : m_aSections) {
     if (section.casters.empty()) continue;
     std::sort(section.casters.begin(), section.casters.end(), ShadowCasterBefore);
@@ -215,8 +217,11 @@ void CShadowmapRenderer::RenderShadowCasters(CRenderDeviceStateContext& context,
   if (!fx || !device || casters.empty()) return;
   if (m_pEffect->BeginTechnique(technique) == 0) return;
   fx->BeginPass(0);
+  const SScissorRect* scissor = nullptr;
   for (unsigned i = 0; i < casters.size(); ++i) {
     const SShadowCaster& caster = casters[i];
+    if (caster.scissor && caster.scissor != scissor) device->SetScissorRect(*caster.scissor);
+    scissor = caster.scissor;
     CMesh* mesh = caster.mesh;
     IIndexBuffer* indices = mesh->GetIndexBuffer();
     IVertexBuffer* instances = mesh->GetInstanceBuffer();

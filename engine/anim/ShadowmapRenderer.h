@@ -24,6 +24,7 @@ class CObject3d;
 class CRenderDevice;
 class CRenderDeviceStateContext;
 class ITexture;
+struct SScissorRect;
 
 class ORV_API CShadowmapRenderer {
  public:
@@ -38,6 +39,7 @@ class ORV_API CShadowmapRenderer {
     CMesh* mesh;
     ITexture* colorKey;  // null when none
     uint32_t flags;
+    const SScissorRect* scissor = nullptr;  // the rectangle its top-level caster draws within, when given
   };
   struct SRenderSection {
     pl::gfx::FxHandle technique;
@@ -68,9 +70,11 @@ class ORV_API CShadowmapRenderer {
 
   virtual bool InitializeEffectHandles() { return true; }
   // Collects the objects (alone with render-flag bit 1, else with all their
-  // descendants) and draws every section that received casters.
+  // descendants) and draws every section that received casters; with
+  // scissors (one per object), each object's meshes are drawn within its
+  // rectangle (the scissor test on).
   virtual void Render(CRenderDeviceStateContext& context, const CGrowableArray<const CObject3d*>& objects,
-                      const CCamera* camera, uint32_t flags);
+                      const CCamera* camera, uint32_t flags, const SScissorRect* scissors = nullptr);
   virtual void RenderShadowCasters(CRenderDeviceStateContext& context, CGrowableArray<SShadowCaster>& casters,
                                    pl::gfx::FxHandle technique);
   virtual void ResetEffectSamplers() {}
@@ -83,6 +87,7 @@ class ORV_API CShadowmapRenderer {
 
   EffectWrapper* m_pEffect;
   CGrowableArray<CMesh*> m_apMeshes;
+  const SScissorRect* m_pCollectScissor = nullptr;  // given to the casters being collected
   // Ascending by id.
   CGrowableArray<SRenderSection> m_aSections;
 };

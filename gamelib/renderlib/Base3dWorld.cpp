@@ -9,6 +9,7 @@
 #include "engine/runtime/ThreadManager.h"
 #include "engine/scene/Camera.h"
 #include "gamelib/renderlib/AfterEffectRenderSection.h"
+#include "gamelib/renderlib/CEnvMapScene.h"
 #include "gamelib/renderlib/CRenderLibThread.h"
 #include "gamelib/renderlib/CWRSPlugInInterface.h"
 #include "gamelib/renderlib/CWorldRenderSection.h"
@@ -665,12 +666,27 @@ ORV::eWorldResult Base3dWorld::Update(float& time, float& elapsed) {
   return allOk ? ORV::eWorldResult_Success : ORV::eWorldResult_Failure;
 }
 
+namespace {
+// The colour name of the environment cube in a binding's target request.
+constexpr int32_t kEnvironmentCubeColour = 4;
+}  // namespace
+
+bool Base3dWorld::IsEnvironmentCubeRead() const {
+  if (m_bCubeMaterials) return true;
+  for (CWorldScene* scene : m_oSceneList)
+    for (unsigned i = 0; i < scene->GetBindingCount(); ++i)
+      if (scene->GetBinding(i).targets.inputColour == kEnvironmentCubeColour) return true;
+  return false;
+}
+
 ORV::eWorldResult Base3dWorld::Render(ORV::CRenderDevice* device, float& time, float& elapsed) {
   if (!m_pConfig) return ORV::eWorldResult_Success;
   int32_t result = 1;
   bool allOk = true;
+  const bool cubeRead = IsEnvironmentCubeRead();
   for (size_t i = 0; i < m_oSceneList.size(); ++i) {
     CWorldScene* scene = m_oSceneList[i];
+    if (auto* envMap = dynamic_cast<CEnvMapScene*>(scene)) envMap->SetCubeRead(cubeRead);
     const bool ran = (scene->GetFlags() & 2u) != 0;
     result = CombineResult(i == 0, result, ran, ran ? scene->Render(device, time, elapsed) : 0);
     allOk = allOk && result == 1;
@@ -679,6 +695,8 @@ ORV::eWorldResult Base3dWorld::Render(ORV::CRenderDevice* device, float& time, f
 }
 
 void Base3dWorld::Synchronize() {
+  // The group is the update side's; the render side reads its copy.
+  m_bCubeMaterials = m_aGroups[GROUP_DYNAMIC_RESOURCE].GetSize() > 0;
   if (m_uEnabled == 0) return;
   bool becameVisible = false;
   if (!(m_uLastEnabled & 2u) && (m_uEnabled & 2u)) {

@@ -148,6 +148,11 @@ class Base3dWorld : public ORV::CWorld {
   enum EMaterialGroup { GROUP_SHADOW_INTENSITY, GROUP_DYNAMIC_AMBIENT, GROUP_STATIC_SHADOW_FADE, GROUP_DYNAMIC_RESOURCE,
                         GROUP_COUNT };
   const ORV::CMaterialManager& GetMaterialGroup(EMaterialGroup group) const { return m_aGroups[group]; }
+  // Render side: whether anything samples the environment cube - a material
+  // of the dynamic-resource group (given the cube at the synchronisation
+  // after it joined) or a binding reading the cube's colour. The
+  // environment scenes draw no face while nothing does.
+  bool IsEnvironmentCubeRead() const;
   void CaptureLights();
   void ApplyLights();
 
@@ -289,6 +294,7 @@ class Base3dWorld : public ORV::CWorld {
   std::string m_sEnvSuffix;
   uint32_t m_uLastEnabled = 0;
   bool m_bResourcesChanged = false;
+  bool m_bCubeMaterials = false;  // the dynamic-resource group's state at the last synchronisation
   CWorldRenderSection* m_pShadowMapSection = nullptr;
   ORV::CCamera* m_pWorldCamera = nullptr;
   CEnGrabber m_oGrabber;

@@ -119,6 +119,20 @@ void CEnvMapScene::ClearFaces() {
   }
 }
 
+void CEnvMapScene::FlagAllScenery(uint32_t mask) {
+  ORV::CWorld* source = GetWorld() ? GetWorld()->GetSourceWorld() : nullptr;
+  if (!source || m_iFirst < 0) return;
+  const ORV::CObjects3dManager& objects = source->GetObjects3dManager();
+  for (unsigned face = 0; face < 6; ++face) {
+    if (mask & (1u << face)) continue;
+    std::vector<uint32_t>& flags = m_aoFaceFlags[face];
+    for (size_t i = 0; i < flags.size(); ++i) {
+      const uint64_t at = static_cast<uint64_t>(m_iFirst) + i;
+      flags[i] = at < objects.GetSize() && EnvFaceDraws(objects.GetAt(static_cast<unsigned>(at))) ? 1u : 0u;
+    }
+  }
+}
+
 void CEnvMapScene::Synchronize() {
   if (!GetCommandThread()) return;
   CWorldScene::Synchronize();
@@ -151,7 +165,15 @@ int32_t CEnvMapScene::Render(ORV::CRenderDevice* device, float& time, float& ela
   m_fTime = time;
   m_fElapsed = elapsed;
   ORV::CCubeMapManager::SConfig& config = m_oCube.TempGetConfig();
-  const uint32_t mask = m_auFaceMask[m_uRead];
+  uint32_t mask = m_auFaceMask[m_uRead];
+  if (!m_bCubeRead) {
+    m_bFacesLeftOut = m_bFacesLeftOut || mask != 0;
+    mask = 0;
+  } else if (m_bFacesLeftOut) {
+    FlagAllScenery(mask);
+    mask = kAllFaces;
+    m_bFacesLeftOut = false;
+  }
   for (unsigned face = 0; face < 6; ++face)
     config.m_abRenderFace[face] = config.m_abClearFace[face] = (mask >> face) & 1u;
   if (Base3dWorld* world = GetWorld()) config.m_uClearColor = world->GetEnvironment().m_sSky.BackgroundColorViewport;

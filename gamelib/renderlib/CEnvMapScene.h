@@ -41,6 +41,11 @@ class CEnvMapScene : public CWorldScene {
   // Update thread: the centre and the faces of the next frames.
   void SetCenter(const ORV::GVector3& position);
   void SetFaceMask(uint32_t mask) { m_auFaceMask[m_uWrite] = mask & kAllFaces; }
+  // Render side, before Render: whether anything samples the cube this
+  // frame (the world says). Unread, no face is drawn; read again after
+  // faces were left out, all six are drawn in that frame, so a reader
+  // never sees a face left behind.
+  void SetCubeRead(bool read) { m_bCubeRead = read; }
 
   int32_t Update(float& time, float& elapsed) override;
   void Synchronize() override;
@@ -60,12 +65,17 @@ class CEnvMapScene : public CWorldScene {
   static void FaceVisibilityTask(void* self);
   void RunFaceVisibility();
   void ClearFaces();
+  // Every face not in the mask draws all of its static scenery (no
+  // per-face visibility was worked out for it).
+  void FlagAllScenery(uint32_t mask);
 
   ORV::CCubeMapManager m_oCube;
   ORV::COOBoundingBox m_aoCentre[2];
   uint32_t m_auFaceMask[2] = {kAllFaces, kAllFaces};
   uint32_t m_uWrite = 0;
   uint32_t m_uRead = 1;
+  bool m_bCubeRead = true;
+  bool m_bFacesLeftOut = false;  // render side: a face asked for was not drawn while the cube was unread
   float m_fTime = 0.0f;
   float m_fElapsed = 0.0f;
   ORV::CCamera* m_pFaceCamera = nullptr;

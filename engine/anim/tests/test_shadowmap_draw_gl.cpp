@@ -26,6 +26,8 @@
 #include "engine/render/tests/test_resource_cache_support.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Mesh.h"
+#include "engine/scene/Objects3dManager.h"
+#include "engine/scene/SimpleConvexBody.h"
 #include "engine/scene/SceneRegistration.h"
 #include "engine/scene/WorldText.h"
 #include "engine/scene/tests/WorldGLTest.h"
@@ -263,6 +265,45 @@ TEST_F(ShadowmapDrawGLTest, SkinnedAndInstancedCastersCastShadowsToo) {
     else
       EXPECT_EQ(kLitGround, p) << s.x << "," << s.z;
   }
+}
+
+TEST_F(ShadowmapDrawGLTest, ACasterThatMovesLeavesNoShadowWhereItWas) {
+  BuildYard();
+  // The box alone casts (the ground would cover the whole map), so each
+  // pass clears only where the box drew the pass before.
+  CObject3d* block = nullptr;
+  const CObject3d* sun = nullptr;
+  CObjects3dManager& objects = world_->GetObjects3dManager();
+  for (unsigned i = 0; i < objects.GetSize(); ++i) {
+    if (objects.GetAt(i)->DebugGetName() == TString<char>("block")) block = objects.GetAt(i);
+    if (objects.GetAt(i)->DebugGetName() == TString<char>("sun")) sun = objects.GetAt(i);
+  }
+  ASSERT_NE(nullptr, block);
+  ASSERT_NE(nullptr, sun);
+  ASSERT_TRUE(shadows_.Initialize(device_, 256, 256, 24, 512));
+  shadows_.SetViewFrustumShadowFarDist(40.0f);
+  shadows_.SetDepthBias(0.5f);
+  CObjects3dManager casters;
+  casters.Add(block);
+  const SimpleConvexBody slab(CAABoundingBox(GVector3(-50, -10, -50), GVector3(50, 20, 50)));
+  struct Step {
+    float z;  // where the box stands
+    float shadowedZ, litZ;  // ground beside it towards -X: in its shadow, and where it was
+  };
+  const Step steps[] = {{0.0f, 0.0f, 6.0f}, {6.0f, 6.0f, 0.0f}, {0.0f, 0.0f, 6.0f}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.z);
+    GMatrix at = block->GetLocalMatrix();
+    at.SetTranslation(GVector3(0.0f, 2.0f, step.z));
+    block->SetLocalMatrix(at);
+    shadows_.Generate(device_, camera_, sun, slab, casters);
+    device_->SetShadowMap(shadows_.GetShadowmap());
+    device_->SetWorldToShadowMapMatrix(shadows_.GetWorldToSMapMatrix());
+    Draw();
+    EXPECT_TRUE(IsShadowed(GroundPixel(-2.0f, step.shadowedZ))) << std::hex << GroundPixel(-2.0f, step.shadowedZ);
+    EXPECT_EQ(kLitGround, GroundPixel(-2.0f, step.litZ));
+  }
+  casters.RemoveAll();
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // caster collection's sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -266,6 +268,7 @@ TEST_F(ShadowmapManagerTest, NothingToFocusLeavesAClearedMapAndAHarmlessMatrix) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     objects_.RemoveAll();
+    ASSERT_TRUE(manager_.Initialize(device_, 64, 64, 24, 8));  // a fresh map: the first pass clears it whole
     manager_.SetLightType(eLight_Directional);
     c.arrange();
     Generate();
@@ -280,6 +283,91 @@ TEST_F(ShadowmapManagerTest, NothingToFocusLeavesAClearedMapAndAHarmlessMatrix) 
       EXPECT_EQ(-1.0f, GVector3(3, 0, 3).GetTransformedPoint(m).z) << "receivers find no shadow";
     }
   }
+}
+
+// The scissor rectangle in force at each recorded call whose name starts
+// so, in order.
+struct Rect {
+  int l, t, r, b;
+  bool Inside(const Rect& o) const { return l >= o.l && t >= o.t && r <= o.r && b <= o.b; }
+  bool operator==(const Rect& o) const { return l == o.l && t == o.t && r == o.r && b == o.b; }
+};
+std::vector<Rect> ScissorsAt(const std::vector<std::string>& calls, const std::string& name) {
+  std::vector<Rect> out;
+  Rect scissor{-1, -1, -1, -1};
+  for (const std::string& call : calls) {
+    if (call.rfind("SetScissorRect(", 0) == 0)
+      std::sscanf(call.c_str() + 15, "%d,%d,%d,%d", &scissor.l, &scissor.t, &scissor.r, &scissor.b);
+    else if (call.rfind(name, 0) == 0)
+      out.push_back(scissor);
+  }
+  return out;
+}
+// Whether every rectangle of what lies inside one of where.
+bool Covers(const std::vector<Rect>& where, const std::vector<Rect>& what) {
+  for (const Rect& a : what) {
+    bool in = false;
+    for (const Rect& b : where) in = in || a.Inside(b);
+    if (!in) return false;
+  }
+  return true;
+}
+
+TEST_F(ShadowmapManagerTest, APassClearsOnlyWhereTheLastPassOnItsTargetsDrew) {
+  ASSERT_TRUE(manager_.Initialize(device_, 64, 64, 24, 8));
+  CModel3d* left = Caster(GVector3(-6, 1, 5));
+  Caster(GVector3(6, 1, 5));
+  Generate();
+  const Rect whole{0, 0, 64, 64};
+  EXPECT_EQ(ScissorsAt(Calls(""), "Clear("), std::vector<Rect>{whole}) << "a new map is cleared whole";
+  std::vector<Rect> drawn = ScissorsAt(Calls(""), "Draw");
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_FALSE(drawn[0] == drawn[1]) << "each caster within its own rectangle";
+  for (const Rect& r : drawn) EXPECT_FALSE(r == whole);
+
+  // Each later pass clears what the one before drew, not the whole map.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    if (pass == 1) left->SetTranslation(GVector3(-2, 1, 9));
+    Generate();
+    const std::vector<Rect> cleared = ScissorsAt(Calls(""), "Clear(");
+    EXPECT_TRUE(Covers(cleared, drawn));
+    EXPECT_FALSE(Covers(cleared, {whole}));
+    drawn = ScissorsAt(Calls(""), "Draw");
+    ASSERT_EQ(drawn.size(), 2u);
+  }
+
+  // Another manager on the same targets: each clears what the other drew.
+  CShadowmapManager other;
+  ASSERT_TRUE(other.Initialize(manager_.GetDepthStencilTarget(), manager_.GetColorTarget(), 8));
+  CObjects3dManager its;
+  its.Add(left);
+  rec_->Clear();
+  other.Generate(device_, camera_, light_, kSceneSlab, its);
+  EXPECT_EQ(ScissorsAt(Calls(""), "Clear("), std::vector<Rect>{whole}) << "nothing known once targets are taken anew";
+  drawn = ScissorsAt(Calls(""), "Draw");
+  Generate();
+  EXPECT_TRUE(Covers(ScissorsAt(Calls(""), "Clear("), drawn));
+  its.RemoveAll();
+  other.Uninitialize();
+
+  // Let go by a manager: nothing is known of them, so the map is cleared whole.
+  Generate();
+  EXPECT_EQ(ScissorsAt(Calls(""), "Clear("), std::vector<Rect>{whole});
+
+  // Written by anything else since (a clear of the render-target manager,
+  // say): cleared whole again.
+  Generate();
+  ASSERT_FALSE(ScissorsAt(Calls(""), "Clear(") == std::vector<Rect>{whole});
+  {
+    CRenderDeviceTargetContext targets(device_);
+    ITexture* colour[1] = {manager_.GetColorTarget()};
+    targets.SetRenderTarget(colour, 1, manager_.GetDepthStencilTarget(), 0);
+    device_->ClearRenderTarget(1, GColor(0u), 1.0f, 0);
+    targets.CloseContext();
+  }
+  Generate();
+  EXPECT_EQ(ScissorsAt(Calls(""), "Clear("), std::vector<Rect>{whole});
 }
 
 // A renderer that keeps only the plain section, to show the fallback.

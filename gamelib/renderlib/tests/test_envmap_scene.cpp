@@ -126,6 +126,29 @@ TEST_F(EnvMapSceneTest, OnlyTheFacesAskedForAreDrawn) {
   }
 }
 
+TEST_F(EnvMapSceneTest, NoFaceIsDrawnWhileNothingReadsTheCubeAndAllOnceSomethingDoes) {
+  CountEnvFaces* counter = StartDrawing<CountEnvFaces>();
+  ASSERT_NE(counter, nullptr);
+  // Frame by frame: the mask asked for, whether the cube is read, the
+  // faces drawn. Faces left out are all drawn the first frame it is read
+  // again; a frame that asked for none left none out.
+  const struct {
+    uint32_t mask;
+    bool read;
+    int faces;
+  } frames[] = {{0x05, false, 0}, {0x12, false, 0}, {0x05, true, 6}, {0x05, true, 2},
+                {0x00, false, 0}, {0x00, true, 0}, {0x24, true, 2}};
+  int n = 0;
+  for (const auto& f : frames) {
+    scene_->SetFaceMask(f.mask);
+    scene_->Synchronize();
+    scene_->SetCubeRead(f.read);
+    counter->faces = 0;
+    Render();
+    EXPECT_EQ(counter->faces, f.faces) << "frame " << n++;
+  }
+}
+
 // Paints the face being drawn in its colour.
 class PaintEnvFace : public IRenderFunction {
  public:

@@ -280,6 +280,7 @@ Result DeviceCore::Clear(uint32_t count, const Rect* rects, uint32_t flags, Colo
   }
   if (z < 0.0f || z > 1.0f) return kErrInvalidCall;
   ++work_.clears;
+  CountTargetWrites((flags & kClearTarget) != 0, (flags & (kClearZBuffer | kClearStencil)) != 0);
   return backend_->Clear(count, rects, flags, color, z, stencil);
 }
 
@@ -463,7 +464,15 @@ Result DeviceCore::DrawCommon(const DrawCall& call) {
   if (call.primitiveCount == 0) return kOk;
   if (call.vertexCount == 0) return kErrInvalidCall;
   CountDraw(call);
+  CountTargetWrites(true, true);
   return backend_->Draw(call);
+}
+
+void DeviceCore::CountTargetWrites(bool colour, bool depth) {
+  if (colour)
+    for (SurfaceImpl* target : renderTargets)
+      if (target) ++target->writes;
+  if (depth && depthStencil) ++depthStencil->writes;
 }
 
 void DeviceCore::CountDraw(const DrawCall& call) {

@@ -134,6 +134,8 @@ class DeviceCore final : public IDevice {
 
   // ---- for resources and backends
   Result Rec(const char* name, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  // Notes a write into the bound colour targets and/or depth stencil.
+  void CountTargetWrites(bool colour, bool depth);
   void Register(ResourceCore& core);
   void Unregister(ResourceCore& core, ResourceType type);
   Backend* backend() { return backend_.get(); }

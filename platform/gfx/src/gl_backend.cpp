@@ -55,10 +55,10 @@ struct GLObj {
   enum Kind { Texture, Buffer, Shader, Query } kind;
   explicit GLObj(Kind k) : kind(k) {}
   GLuint name = 0;
+  GLuint alphaTested = 0;  // pixel shaders: the alpha-tested build, made at its first draw
   GLenum target = 0;
   GLFormat fmt;
   uint32_t size = 0;  // buffers: bytes allocated
-  GLuint untested = 0;  // a pixel shader's code without the alpha test, once drawn so
 };
 
 class GLBackend final : public Backend {
@@ -160,7 +160,7 @@ class GLBackend final : public Backend {
       case GLObj::Buffer: glDeleteBuffers(1, &o->name); break;
       case GLObj::Shader: {
         glDeleteShader(o->name);
-        if (o->untested) glDeleteShader(o->untested);
+        if (o->alphaTested) glDeleteShader(o->alphaTested);
         for (auto it = programs_.begin(); it != programs_.end();) {
           if (it->second.vs == o->size || it->second.ps == o->size) {
             glDeleteProgram(it->second.name);
@@ -376,29 +376,8 @@ class GLBackend final : public Backend {
     return ShaderFor(shader, error) ? kOk : kErrFail;
   }
 
-  GLObj* ShaderFor(ShaderImpl* shader, std::string* error) {
-    if (auto* o = static_cast<GLObj*>(shader->core.gpu)) return o;
-    const GLuint name = CompileShaderSource(shader->code, true, error);
-    if (!name) return nullptr;
-    auto* o = new GLObj(GLObj::Shader);
-    o->name = name;
-    o->size = shader->core.serial;
-    shader->core.gpu = o;
-    return o;
-  }
-
-  // The compiled shader for a draw with the alpha test on or off: a pixel
-  // shader drawn with it off has its own compilation without it.
-  GLuint ShaderNameFor(ShaderImpl* shader, bool alphaTest, std::string* error) {
-    GLObj* o = ShaderFor(shader, error);
-    if (!o) return 0;
-    if (alphaTest || shader->code.kind == ShaderKind::Vertex) return o->name;
-    if (!o->untested) o->untested = CompileShaderSource(shader->code, false, error);
-    return o->untested;
-  }
-
-  GLuint CompileShaderSource(const ShaderCode& code, bool alphaTest, std::string* error) {
-    std::string src = FullShaderSource(code, version_, alphaTest);
+  static GLuint CompileShaderSource(const ShaderCode& code, int version, bool alphaTest, std::string* error) {
+    std::string src = FullShaderSource(code, version, alphaTest);
     GLuint name = glCreateShader(code.kind == ShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* p = src.c_str();
     glShaderSource(name, 1, &p, nullptr);
@@ -415,6 +394,34 @@ class GLBackend final : public Backend {
     return name;
   }
 
+  GLObj* ShaderFor(ShaderImpl* shader, std::string* error) {
+    if (auto* o = static_cast<GLObj*>(shader->core.gpu)) return o;
+    const GLuint name = CompileShaderSource(shader->code, version_, false, error);
+    if (!name) return nullptr;
+    auto* o = new GLObj(GLObj::Shader);
+    o->name = name;
+    o->size = shader->core.serial;
+    shader->core.gpu = o;
+    return o;
+  }
+
+  // The GL shader a draw uses: a pixel shader's alpha-tested build when
+  // the draw's alpha test can fail a pixel.
+  GLuint ShaderNameFor(ShaderImpl* shader, bool alphaTest, std::string* error) {
+    GLObj* o = ShaderFor(shader, error);
+    if (!o || !alphaTest) return o ? o->name : 0;
+    if (!o->alphaTested) o->alphaTested = CompileShaderSource(shader->code, version_, true, error);
+    return o->alphaTested;
+  }
+
+  // Whether the device's alpha test can fail a pixel (on, and not
+  // "always").
+  bool AlphaTestActive() const {
+    const DeviceCore& d = *device_;
+    return d.renderStates[static_cast<uint32_t>(RenderState::AlphaTestEnable)] != 0 &&
+           d.renderStates[static_cast<uint32_t>(RenderState::AlphaFunc)] != static_cast<uint32_t>(CmpFunc::Always);
+  }
+
   Program* ProgramFor(VertexShaderImpl* vs, PixelShaderImpl* ps, bool alphaTest) {
     auto key = std::make_tuple(vs->core.serial, ps->core.serial, alphaTest);
     auto it = programs_.find(key);
@@ -423,7 +430,7 @@ class GLBackend final : public Backend {
     p.vs = vs->core.serial;
     p.ps = ps->core.serial;
     std::string error;
-    const GLuint vo = ShaderNameFor(vs, alphaTest, &error);
+    const GLuint vo = ShaderNameFor(vs, false, &error);
     const GLuint po = vo ? ShaderNameFor(ps, alphaTest, &error) : 0;
     if (!vo || !po) {
       device_->GetRecorder()->Note("  compile error: " + error);
@@ -788,8 +795,7 @@ class GLBackend final : public Backend {
     FlushPending();
     DeviceCore& d = *device_;
     if (!d.vertexShader || !d.pixelShader) return kOk;  // no fixed-function pipeline here
-    Program* p = ProgramFor(d.vertexShader, d.pixelShader,
-                            d.renderStates[static_cast<uint32_t>(RenderState::AlphaTestEnable)] != 0);
+    Program* p = ProgramFor(d.vertexShader, d.pixelShader, AlphaTestActive());
     if (!p) return kOk;
     if (!BindTargets()) return kOk;
     SelectDrawBuffers(p->outputs);
@@ -995,7 +1001,7 @@ class GLBackend final : public Backend {
   bool complete_ = false;
   uint32_t drawBuffers_ = ~0u;  // bit i: colour attachment i is drawn into
   GLuint activeQuery_ = 0;
-  // By vertex and pixel shader serial and whether the alpha test is on.
+  // By vertex shader, pixel shader and whether the alpha test is built in.
   std::map<std::tuple<uint32_t, uint32_t, bool>, Program> programs_;
   std::mutex pendingMutex_;
   std::vector<GLObj*> pending_;

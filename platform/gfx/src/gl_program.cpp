@@ -38,12 +38,14 @@ void main() {
   gl_Position = p;
 }
 )";
-// Drawn while the alpha test is off, a pixel shader runs without it: a
-// shader that may discard keeps a software rasteriser from testing depth
-// and stencil before shading when the pass writes stencil, and from its
-// quicker paths for passes without depth.
-const char* kPixelEpilogueUntested = R"(
-void main() { pl_entry(); }
+// Pixel shaders are built twice: with the alpha test, for draws that have
+// it on, and without, for every other draw. A software rasteriser cannot
+// write depth before shading a shader that may discard, nor skip a test
+// it only learns is off from a uniform, so opaque draws take the plain one.
+const char* kPixelPlainEpilogue = R"(
+void main() {
+  pl_entry();
+}
 )";
 const char* kPixelEpilogue = R"(
 void main() {
@@ -128,7 +130,7 @@ std::string FullShaderSource(const ShaderCode& c, int version, bool alphaTest) {
   s += "#define " + c.entry + " pl_entry\n#line 1\n";
   s += c.source;
   s += "\n#undef " + c.entry + "\n";
-  s += c.kind == ShaderKind::Vertex ? kVertexEpilogue : (alphaTest ? kPixelEpilogue : kPixelEpilogueUntested);
+  s += c.kind == ShaderKind::Vertex ? kVertexEpilogue : alphaTest ? kPixelEpilogue : kPixelPlainEpilogue;
   return s;
 }
 

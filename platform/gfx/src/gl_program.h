@@ -45,9 +45,9 @@ struct Program {
 uint32_t WrittenOutputs(const std::string& source);
 
 // The complete GLSL of a shader for a context of the given version
-// (major * 10 + minor); a pixel shader without alphaTest leaves the alpha
-// test out (it never discards).
-std::string FullShaderSource(const ShaderCode& code, int version, bool alphaTest = true);
+// (major * 10 + minor); a pixel shader with the fixed-function alpha test
+// (pl_AlphaTest, discarding what fails it) or without any.
+std::string FullShaderSource(const ShaderCode& code, int version, bool alphaTest);
 
 // Links two compiled shaders into p (p->name 0 and the log in *error when
 // linking fails) and finds its attributes and uniforms.

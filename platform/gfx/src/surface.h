@@ -28,6 +28,7 @@ class SurfaceImpl final : public ISurface, public MemoryCopy {
   Result LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) override;
   Result UnlockRect() override;
   IBaseTexture* GetContainer() override;
+  uint64_t GetWriteCount() override { return writes; }
 
   // Allocates the memory copy (zero-filled) when missing.
   void EnsureCpu();
@@ -44,6 +45,7 @@ class SurfaceImpl final : public ISurface, public MemoryCopy {
   uint32_t rows = 0;
   bool gpuNewer = false;  // the GPU copy holds news for the memory copy
   bool isBackBuffer = false;
+  uint64_t writes = 0;  // clears and draws into it as a bound target (device thread)
 
  private:
   std::atomic<uint32_t> refs_{1};

@@ -128,32 +128,6 @@ TEST_F(GLDeviceTest, ClearsAndDrawsAColouredTriangle) {
   EXPECT_EQ(0xFF0000FFu, px[3 * 64 + 30]);  // above the hypotenuse
 }
 
-// One pixel shader drawn with the alpha test on and off in turn: the test
-// discards what fails it while on, and nothing while off (the program drawn
-// without it is compiled apart).
-TEST_F(GLDeviceTest, TheAlphaTestDiscardsOnlyWhileOn) {
-  const struct {
-    bool on;
-    uint32_t ref;
-    bool drawn;
-  } cases[] = {{false, 0x80, true}, {true, 0x80, false}, {true, 0x20, true}, {false, 0xFF, true}, {true, 0x80, false}};
-  Vertex quad[4] = {{-1, 1, 0, 0x40FF0000u, 0, 0}, {1, 1, 0, 0x40FF0000u, 0, 0}, {-1, -1, 0, 0x40FF0000u, 0, 0},
-                    {1, -1, 0, 0x40FF0000u, 0, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "alpha test " << (c.on ? "on" : "off") << ", ref " << c.ref);
-    device_->BeginScene();
-    device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
-    Bind();
-    device_->SetRenderState(RenderState::AlphaTestEnable, c.on ? 1 : 0);
-    device_->SetRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(CmpFunc::Greater));
-    device_->SetRenderState(RenderState::AlphaRef, c.ref);
-    ASSERT_EQ(kOk, device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(Vertex)));
-    device_->SetRenderState(RenderState::AlphaTestEnable, 0);
-    device_->EndScene();
-    EXPECT_EQ(c.drawn ? 0x40FF0000u : 0xFF000000u, ReadBack()[32 * 64 + 32]);
-  }
-}
-
 TEST_F(GLDeviceTest, PixelCentresLieOnIntegerCoordinates) {
   // A quad from pixel 16 to 48 (in viewport pixels, centres on integers)
   // covers exactly the pixels 16..47 in both directions.
@@ -346,6 +320,37 @@ TEST_F(GLDeviceTest, TextureUploadsAndDepthTest) {
   EXPECT_EQ(0xFF808080u, px[62 * 64 + 62]);  // the nearer grey triangle
   device_->SetTexture(0, nullptr);
   t->Release();
+}
+
+TEST_F(GLDeviceTest, TheAlphaTestFollowsItsStatesFromDrawToDraw) {
+  // One shader pair drawn with the test on and off in turn (each way has
+  // a program of its own): a pixel is kept only where its alpha passes.
+  const struct {
+    bool on;
+    CmpFunc func;
+    uint32_t alpha;
+    bool drawn;
+  } cases[] = {{true, CmpFunc::GreaterEqual, 0x40, false}, {false, CmpFunc::GreaterEqual, 0x40, true},
+               {true, CmpFunc::GreaterEqual, 0xC0, true},  {true, CmpFunc::Always, 0x40, true},
+               {true, CmpFunc::Never, 0xC0, false},        {true, CmpFunc::Less, 0x40, true}};
+  ASSERT_EQ(kOk, device_->BeginScene());
+  Bind();
+  int n = 0;
+  for (const auto& c : cases) {
+    ASSERT_EQ(kOk, device_->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0));
+    device_->SetRenderState(RenderState::AlphaTestEnable, c.on ? 1 : 0);
+    device_->SetRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(c.func));
+    device_->SetRenderState(RenderState::AlphaRef, 0x80);
+    const uint32_t colour = c.alpha << 24 | 0x00FF00u;
+    Vertex full[4] = {{-1, 1, 0.5f, colour, 0, 0}, {1, 1, 0.5f, colour, 0, 0}, {-1, -1, 0.5f, colour, 0, 0},
+                      {1, -1, 0.5f, colour, 0, 0}};
+    ASSERT_EQ(kOk, device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, full, sizeof(Vertex)));
+    const std::vector<uint32_t> px = ReadBack();
+    EXPECT_EQ(px[32 * 64 + 32] & 0x00FFFFFFu, c.drawn ? 0x00FF00u : 0u) << "case " << n;
+    ++n;
+  }
+  device_->SetRenderState(RenderState::AlphaTestEnable, 0);
+  ASSERT_EQ(kOk, device_->EndScene());
 }
 
 TEST_F(GLDeviceTest, OcclusionQueryCountsPassedSamples) {

@@ -66,6 +66,10 @@ class PL_API ISurface : public IResource {
   virtual Result UnlockRect() = 0;
   // The texture the surface belongs to, or null (no reference added).
   virtual IBaseTexture* GetContainer() = 0;
+  // How many clears and draws have written the surface while it was bound
+  // as a target: a caller that notes it after drawing can tell later
+  // whether anything else has written the surface since.
+  virtual uint64_t GetWriteCount() = 0;
 };
 
 class PL_API IVolume : public IResource {
