@@ -55,7 +55,35 @@ using namespace plyxtest;
 
 namespace {
 
-class MenuData : public DeviceFixture {};
+// A built page of the game, opened and run for its first frame.
+struct SBuiltPage {
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<CKD_ZFlashFile> movie;
+};
+
+bool OpenBuiltPage(CKD_ZPlayer& player, const std::string& name, SBuiltPage* page) {
+  const std::filesystem::path path = std::string(PLYX_DATA_BUILT) + "Menu/" + name + ".mwf";
+  std::ifstream in(path, std::ios::binary);
+  page->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  page->movie = std::make_unique<CKD_ZFlashFile>(&player, 1);
+  if (!page->movie->OpenFromMemory(path.filename().c_str(), page->bytes.data(),
+                                   static_cast<uint32_t>(page->bytes.size())))
+    return false;
+  page->movie->Frame(1.0f / 30.0f);
+  return true;
+}
+
+class MenuData : public DeviceFixture {
+ protected:
+  // The game's built fonts on the test device and its two global text
+  // dictionaries.
+  void LoadFontsAndTexts() {
+    Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
+    Player().GetFonts().SetDevice(m_device);
+    for (const char* name : {"Common", "CommonMenu"})
+      Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  }
+};
 class MenuPages : public PlyxFixture {};
 
 // A text made from its own key stands in for a text nobody wrote: the key's
@@ -175,10 +203,7 @@ TEST_F(MenuData, TheDefaultFontDrawsLatinAndCyrillicLetters) {
 // field that shows it, fits the field's box: the layout runs what the box
 // has no room for on past its edges (the briefing's help was cut at 4:3).
 TEST_F(MenuData, EveryChallengesHelpFitsTheFieldsThatShowIt) {
-  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
-  Player().GetFonts().SetDevice(m_device);
-  for (const char* name : {"Common", "CommonMenu"})
-    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  LoadFontsAndTexts();
   auto helps = [](const char* database) {
     std::ifstream in(std::string(PLYX_DATA_SOURCE) + "Data/" + database, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -203,12 +228,9 @@ TEST_F(MenuData, EveryChallengesHelpFitsTheFieldsThatShowIt) {
                 {"tutorial_sel_test", "TXT_info", lessons}};
   for (const auto& f : fields) {
     SCOPED_TRACE(f.page);
-    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + f.page + ".mwf";
-    std::ifstream in(page, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CKD_ZFlashFile movie(&Player(), 1);
-    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
-    movie.Frame(1.0f / 30.0f);
+    SBuiltPage built;
+    ASSERT_TRUE(OpenBuiltPage(Player(), f.page, &built));
+    CKD_ZFlashFile& movie = *built.movie;
     CKD_ZPlacedObj* shown = movie.GetDisplayList()->FindByName(f.field);
     ASSERT_NE(nullptr, shown);
     auto* field = dynamic_cast<CKD_ZEditText*>(shown->GetCharacter());
@@ -233,10 +255,7 @@ TEST_F(MenuData, EveryChallengesHelpFitsTheFieldsThatShowIt) {
 // of the button that shows them, fit that field: none runs past its
 // button ("Team championship" ran out of the online game-mode button).
 TEST_F(MenuData, ButtonNamesFitTheirButtons) {
-  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
-  Player().GetFonts().SetDevice(m_device);
-  for (const char* name : {"Common", "CommonMenu"})
-    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  LoadFontsAndTexts();
   const struct {
     const char* page;
     const char* button;
@@ -245,12 +264,9 @@ TEST_F(MenuData, ButtonNamesFitTheirButtons) {
   } cases[] = {{"mp_gamemode_sel", "BTN_item1", "OL_GAME_MODES", 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
-    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + c.page + ".mwf";
-    std::ifstream in(page, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CKD_ZFlashFile movie(&Player(), 1);
-    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
-    movie.Frame(1.0f / 30.0f);
+    SBuiltPage built;
+    ASSERT_TRUE(OpenBuiltPage(Player(), c.page, &built));
+    CKD_ZFlashFile& movie = *built.movie;
     CKD_ZPlacedObj* button = movie.GetDisplayList()->FindByName(c.button);
     ASSERT_NE(nullptr, button);
     CKD_ZPlacedObj* shown = button->GetFirstChild();
@@ -279,10 +295,7 @@ TEST_F(MenuData, ButtonNamesFitTheirButtons) {
 // bike's logo), and the time attack's sector labels beside their times
 // ("Session best" ran into its time).
 TEST_F(MenuData, NamesInColumnsFitTheirFields) {
-  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
-  Player().GetFonts().SetDevice(m_device);
-  for (const char* name : {"Common", "CommonMenu"})
-    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  LoadFontsAndTexts();
   // The names by their keys in the text source: the events' names
   // (column 0) and the nations' adjectives (column 1).
   std::ifstream source(std::string(PLYX_DATA_SOURCE) + "Menu/Text/Common.txt", std::ios::binary);
@@ -318,12 +331,9 @@ TEST_F(MenuData, NamesInColumnsFitTheirFields) {
                 {"sc_overprint_tattack", "MOV_sector_gap", "TXT_lock_best_sess_time", sectors}};
   for (const auto& f : fields) {
     SCOPED_TRACE(std::string(f.page) + " " + f.field);
-    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + f.page + ".mwf";
-    std::ifstream in(page, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CKD_ZFlashFile movie(&Player(), 1);
-    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
-    movie.Frame(1.0f / 30.0f);
+    SBuiltPage built;
+    ASSERT_TRUE(OpenBuiltPage(Player(), f.page, &built));
+    CKD_ZFlashFile& movie = *built.movie;
     CKD_ZPlacedObj* shown = nullptr;
     if (f.clip) {
       CKD_ZPlacedObj* clip = movie.GetDisplayList()->FindByName(f.clip);
@@ -419,24 +429,6 @@ std::vector<SPageField> FieldsOf(CKD_ZFlashFile& movie, const char* clip = nullp
 }
 std::vector<SPageField> TopLevelFields(CKD_ZFlashFile& movie) { return FieldsOf(movie); }
 
-// A built page of the game, opened and run for its first frame.
-struct SBuiltPage {
-  std::vector<uint8_t> bytes;
-  std::unique_ptr<CKD_ZFlashFile> movie;
-};
-
-bool OpenBuiltPage(CKD_ZPlayer& player, const std::string& name, SBuiltPage* page) {
-  const std::filesystem::path path = std::string(PLYX_DATA_BUILT) + "Menu/" + name + ".mwf";
-  std::ifstream in(path, std::ios::binary);
-  page->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  page->movie = std::make_unique<CKD_ZFlashFile>(&player, 1);
-  if (!page->movie->OpenFromMemory(path.filename().c_str(), page->bytes.data(),
-                                   static_cast<uint32_t>(page->bytes.size())))
-    return false;
-  page->movie->Frame(1.0f / 30.0f);
-  return true;
-}
-
 // What an object's shapes cover on the menu screen, found by the player's
 // own hit test walking out from each shape's middle; a sprite's children
 // count together. Empty (x0 > x1) where nothing answers.
@@ -480,10 +472,7 @@ SCover Covered(CKD_ZPlacedObj* o) {
 // names (the team tab's "Experience" ran into its bar): for a text value
 // before its box, for a bar before its first notch.
 TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
-  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
-  Player().GetFonts().SetDevice(m_device);
-  for (const char* name : {"Common", "CommonMenu"})
-    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  LoadFontsAndTexts();
   std::vector<SCaptionedPage> pages(std::begin(kCaptionedPages), std::end(kCaptionedPages));
   pages.push_back({"team_sel", {"MOV_barra_exp0", "MOV_barra_know0", "MOV_barra_rel0"}});
   pages.push_back({"sc_overprint_tattack", {"MOV_time_rem"}});
@@ -583,10 +572,7 @@ void CollectTimeClips(CKD_ZPlacedObj* o, std::vector<CKD_ZPlacedObj*>* clips) {
 }
 
 TEST_F(MenuData, EveryTimeReadsAsOneNumber) {
-  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
-  Player().GetFonts().SetDevice(m_device);
-  for (const char* name : {"Common", "CommonMenu"})
-    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  LoadFontsAndTexts();
   const uint32_t point = CKD_ZID("TIME_POINT").Get();
   int pages = 0;
   for (const auto& file : std::filesystem::directory_iterator(std::string(PLYX_DATA_BUILT) + "Menu")) {
@@ -676,10 +662,7 @@ void CollectTimeColumns(CKD_ZPlacedObj* o, std::vector<std::pair<CKD_ZPlacedObj*
 }
 
 TEST_F(MenuData, AGapOfAMinuteKeepsClearOfTheLapTime) {
-  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
-  Player().GetFonts().SetDevice(m_device);
-  for (const char* name : {"Common", "CommonMenu"})
-    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  LoadFontsAndTexts();
   auto part = [](CKD_ZPlacedObj* clip, std::initializer_list<const char*> names) -> CKD_ZPlacedObj* {
     for (CKD_ZPlacedObj* c = clip->GetFirstChild(); c; c = c->GetNextSibling())
       for (const char* name : names)
@@ -740,10 +723,7 @@ TEST_F(MenuData, AGapOfAMinuteKeepsClearOfTheLapTime) {
 // word a space after the one before it (a player saw "Page   1  of   3").
 // The tables hold at most 27 riders, ten a page: one digit.
 TEST_F(MenuData, ThePageCountReadsAsOnePhrase) {
-  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
-  Player().GetFonts().SetDevice(m_device);
-  for (const char* name : {"Common", "CommonMenu"})
-    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  LoadFontsAndTexts();
   const uint32_t pageKey = CKD_ZID("EXIT_PAGE").Get(), ofKey = CKD_ZID("EXIT_PAGE_OF").Get();
   for (const char* name : {"loading_exit_qrace", "loading_exit_racewend", "loading_exit_tattack"}) {
     SCOPED_TRACE(name);
@@ -820,10 +800,7 @@ void ShownItems(CKD_ZPlacedObj* o, bool siblings, float shift, std::vector<SShow
 CKD_ZView* NoView(CKD_ZFlashFile*, const char*) { return nullptr; }
 
 TEST_F(MenuData, TheOnlinePagesShowWholeOnWideAnd43Displays) {
-  Player().GetFonts().SetFolder((std::string(PLYX_DATA_BUILT) + "Menu/Font/").c_str());
-  Player().GetFonts().SetDevice(m_device);
-  for (const char* name : {"Common", "CommonMenu"})
-    Player().LoadTextDictionary((std::string(PLYX_DATA_BUILT) + "Menu/Text/" + name + ".xml").c_str());
+  LoadFontsAndTexts();
   const std::regex online("(mp_|ol_|race_result_mp_|onlineoverprint).*\\.mwf");
   int pages = 0;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(PLYX_DATA_BUILT) + "Menu")) {
@@ -1224,12 +1201,9 @@ TEST_F(MenuPages, TheAdviceMarkersHoldTheirHintButton) {
                  {"box_assetto_freni", "MOV_tips"},       {"box_assetto_gomme", "MOV_tips"}};
   for (const auto& m : markers) {
     SCOPED_TRACE(m.page);
-    const std::filesystem::path page = std::string(PLYX_DATA_BUILT) + "Menu/" + m.page + ".mwf";
-    std::ifstream in(page, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CKD_ZFlashFile movie(&Player(), 1);
-    ASSERT_TRUE(movie.OpenFromMemory(page.filename().c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
-    movie.Frame(1.0f / 30.0f);
+    SBuiltPage built;
+    ASSERT_TRUE(OpenBuiltPage(Player(), m.page, &built));
+    CKD_ZFlashFile& movie = *built.movie;
     CKD_ZPlacedObj* clip = movie.GetDisplayList()->FindByName(m.clip);
     ASSERT_NE(nullptr, clip);
     bool hint = false;
