@@ -136,10 +136,14 @@ void CXSound::Terminate() {
   m_iState = eSoundStatus_None;
 }
 
+uint32_t CXSound::OutputChannels() {
+  return CXAudioDevice::Instance() ? CXAudioDevice::Instance()->GetNumOutputChannels() : 2;
+}
+
 bool CXSound::ShouldRest() const {
   if (!m_bMayRest || !m_pWave || m_pWave->GetProperties().loopLength == 0) return false;
   const uint32_t src = m_bStereo ? 2 : 1;
-  const uint32_t dst = CXAudioDevice::Instance() ? CXAudioDevice::Instance()->GetNumOutputChannels() : 2;
+  const uint32_t dst = OutputChannels();
   const uint32_t n = std::min<uint32_t>(src * dst, 16);
   // A gain that is no number counts as heard.
   for (uint32_t i = 0; i < n; ++i)
@@ -149,7 +153,7 @@ bool CXSound::ShouldRest() const {
 
 void CXSound::ApplyMatrix() {
   const uint32_t src = m_bStereo ? 2 : 1;
-  const uint32_t dst = CXAudioDevice::Instance() ? CXAudioDevice::Instance()->GetNumOutputChannels() : 2;
+  const uint32_t dst = OutputChannels();
   if (m_pCue) pl::audio::Layer().CueSetMatrix(m_pCue, src, dst, m_aMatrix);
   else if (XactWave()) pl::audio::Layer().WaveSetMatrix(XactWave(), src, dst, m_aMatrix);
 }

@@ -59,6 +59,8 @@ class ORV_API CXSound : public ISound {
   bool ReadState(uint32_t* state) const;
   pl::audio::Wave* XactWave() const;
   void ApplyMatrix();
+  // The mix's output channels: the device's, or stereo without one.
+  static uint32_t OutputChannels();
   // A looping sound of a class that may rest, with no gain above zero.
   bool ShouldRest() const;
 

@@ -11,7 +11,7 @@ ISound* CXSoundStream::Create() { return GMemNew<CXSoundStream>(gmem, __FILE__, 
 
 void CXSound2D::UpdateGains(float pan) {
   if (!m_bChanged || !(m_pCue || XactWave())) return;
-  const uint32_t dst = CXAudioDevice::Instance() ? CXAudioDevice::Instance()->GetNumOutputChannels() : 2;
+  const uint32_t dst = OutputChannels();
   const uint32_t src = m_bStereo ? 2 : 1;
   if (src * dst > 16) return;
   CXAudioDevice::UpdateSound2d(m_fVolume, pan, src, dst, m_aMatrix);

@@ -20,7 +20,7 @@ bool CXSound3D::Initialize(CXWave* wave) {
   m_oEmitter.innerVolume = 1.0f;
   m_oDsp = {};
   m_oDsp.srcChannels = m_bStereo ? 2 : 1;
-  m_oDsp.dstChannels = CXAudioDevice::Instance() ? CXAudioDevice::Instance()->GetNumOutputChannels() : 2;
+  m_oDsp.dstChannels = OutputChannels();
   std::fill(std::begin(m_aMatrix), std::end(m_aMatrix), 1.0f);
   // Placed sounds far beyond their distance are common in a race.
   m_bMayRest = true;

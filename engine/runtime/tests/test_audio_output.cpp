@@ -71,6 +71,14 @@ class AudioOutputTest : public ::testing::Test {
     std::fclose(f);
   }
 
+  // Opens the device on the test's settings, speaker configuration 1.
+  eAudioDeviceResult StartDevice(CXAudioDevice& device) {
+    SAudioParams params{};
+    params.speakerConfig = 1;
+    std::snprintf(params.globalSettingsFile, sizeof params.globalSettingsFile, "%s", m_settings->Path().c_str());
+    return device.Initialize(&params, m_engine);
+  }
+
   // Plays the bank's tone through the sound `make` sets up on a fresh device,
   // runs frames until it has left the device's list, and measures the mix.
   // `after` sees the sound while it plays.
@@ -80,10 +88,7 @@ class AudioOutputTest : public ::testing::Test {
     uint32_t channels = 0;
     {
       CXAudioDevice device;
-      SAudioParams params{};
-      params.speakerConfig = 1;
-      std::snprintf(params.globalSettingsFile, sizeof params.globalSettingsFile, "%s", m_settings->Path().c_str());
-      EXPECT_EQ(device.Initialize(&params, m_engine), eAudioDeviceResult_Success);
+      EXPECT_EQ(StartDevice(device), eAudioDeviceResult_Success);
       channels = device.GetNumOutputChannels();
       CXWaveBank bank;
       EXPECT_TRUE(bank.Open((m_dir + "/Out.xwb").c_str(), false));
@@ -212,10 +217,7 @@ TEST_F(AudioOutputTest, ALoopBeyondItsDistanceIsNotMixed) {
   double rate = 0.0;
   {
     CXAudioDevice device;
-    SAudioParams params{};
-    params.speakerConfig = 1;
-    std::snprintf(params.globalSettingsFile, sizeof params.globalSettingsFile, "%s", m_settings->Path().c_str());
-    ASSERT_EQ(device.Initialize(&params, m_engine), eAudioDeviceResult_Success);
+    ASSERT_EQ(StartDevice(device), eAudioDeviceResult_Success);
     channels = device.GetNumOutputChannels();
     rate = pl::audio::Layer().FinalMixSampleRate(device.GetNativeDevice());
     CXWaveBank bank;
