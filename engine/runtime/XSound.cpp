@@ -176,7 +176,10 @@ int CXSound::Update() {
         // A silent loop is left out of the mix: not started while prepared,
         // paused while playing, and started or resumed once it is heard.
         const bool rest = ShouldRest();
-        if (s & pl::audio::kStatePrepared) {
+        // A started wave keeps its prepared flag: starting it again could
+        // restart a voice whose last buffer has just ended, leaving it
+        // playing nothing for ever.
+        if ((s & pl::audio::kStatePrepared) && !(s & pl::audio::kStatePlaying)) {
           if (!rest) {
             if (m_pCue) layer.CuePlay(m_pCue);
             else layer.WavePlay(XactWave());

@@ -71,14 +71,33 @@ class FakeLayer : public IAudioLayer {
   }
   uint16_t CueVariableIndex(Cue*, const char*) override { return 1; }
   bool CueSetVariable(Cue*, uint16_t, float value) override { lastPitch = value; return true; }
-  Wave* PrepareWaveFile(Engine*, const char*) override { return nullptr; }
-  bool GetWaveFileInfo(Wave*, WaveInfo*) override { return false; }
-  bool WaveState(Wave*, uint32_t*) override { return false; }
-  bool WavePlay(Wave*) override { return false; }
-  bool WaveStop(Wave*) override { return false; }
-  bool WavePause(Wave*, bool) override { return false; }
-  bool WaveSetPitch(Wave*, float) override { return false; }
-  bool WaveSetMatrix(Wave*, uint32_t, uint32_t, const float*) override { return false; }
+  // A file wave behaves as the engine's do: starting it keeps its prepared
+  // flag and clears a stop. `endAfterRead` ends it right after its state
+  // is read once more, as the mixer may between a read and a start.
+  Wave* PrepareWaveFile(Engine*, const char*) override {
+    waveState = kStatePrepared;
+    return Token<Wave>(900);
+  }
+  bool GetWaveFileInfo(Wave*, WaveInfo* info) override {
+    *info = WaveInfo{};
+    info->sampleRate = 22050;
+    info->channels = 1;
+    return true;
+  }
+  bool WaveState(Wave*, uint32_t* state) override {
+    *state = waveState;
+    if (endAfterRead) waveState = kStateStopped;
+    endAfterRead = false;
+    return true;
+  }
+  bool WavePlay(Wave*) override {
+    waveState = (waveState & ~kStateStopped) | kStatePlaying;
+    return true;
+  }
+  bool WaveStop(Wave*) override { waveState = kStateStopped; return true; }
+  bool WavePause(Wave*, bool) override { return true; }
+  bool WaveSetPitch(Wave*, float) override { return true; }
+  bool WaveSetMatrix(Wave*, uint32_t, uint32_t, const float*) override { return true; }
   void WaveDestroy(Wave*) override {}
   bool Init3D(Engine*, uint8_t*) override { return true; }
   // Every gain of a 3D sound is `gain3d`.
@@ -102,6 +121,8 @@ class FakeLayer : public IAudioLayer {
   float lastPitch = 0.0f;
   float gain3d = 0.0f;
   std::vector<float> lastMatrix;
+  uint32_t waveState = 0;
+  bool endAfterRead = false;
   std::map<Cue*, uint32_t> states;
   std::map<Cue*, int> matrixCalls;
 };
@@ -179,6 +200,24 @@ TEST_F(FakeAudioTest, CursorPitchAndAStoppedCue) {
   sound->Release();
   device->Terminate();
   EXPECT_EQ(fake.enginesDestroyed, 1);
+}
+
+// A file sound whose wave ends between an update's read of its state and
+// the rest of that update is not started again: it leaves at the next one.
+TEST_F(FakeAudioTest, AFileSoundEndingDuringAnUpdateLeaves) {
+  SAudioParams params{};
+  ASSERT_EQ(device->Initialize(&params, engine), eAudioDeviceResult_Success);
+  auto* sound = static_cast<CXSound2D*>(device->CreateSound(CXSound2D::kClassId));
+  ASSERT_TRUE(sound->InitializeFromFile("Tone.wav"));
+  sound->Play();
+  device->UpdateAudio();
+  EXPECT_EQ(fake.waveState, kStatePrepared | kStatePlaying);
+  fake.endAfterRead = true;
+  device->UpdateAudio();
+  device->UpdateAudio();
+  EXPECT_EQ(device->GetNumActiveSounds(), 0u);
+  EXPECT_EQ(sound->GetStatus(), eSoundStatus_Stopped);
+  sound->Release();
 }
 
 // The voice limit stops nothing with voices 0. A sound that stops itself
