@@ -36,6 +36,7 @@
 #include "gamelib/vehicles/ai/CKD_AIManager.h"
 #include "gamelib/vehicles/ai/CKD_SampledSpline.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "engine/runtime/ThreadManager.h"
@@ -388,6 +389,21 @@ TEST_F(RaceViews, ReplayFallAndUmbrellaViews) {
   m_views->SetFollowedRiderFallTime(0.0f);
   Frames(2);
   EXPECT_EQ(Leaf(), "Rear Near");
+
+  // The race tells the cameras of its own playback: a fall in it is shown
+  // by the replay's cameras, not the fall camera.
+  m_views->SetFollowedRiderFallTime(0.0f);
+  Frames(2);
+  m_race->RequestReplay();
+  Frames(2);
+  ASSERT_TRUE(m_race->GetReplay() && m_race->GetReplay()->IsPlaying());
+  m_views->SelectReplayView();
+  m_views->SetFollowedRiderFallTime(1.0f);
+  Frames(2);
+  EXPECT_FALSE(m_views->IsFallenShown());
+  EXPECT_EQ(m_views->GetCurrentView()->GetClassId(), cameralib::ClassIds::TvCamera());
+  m_views->SetFollowedRiderFallTime(-1.0f);
+  Frames(2);
 
   // Getting up under the umbrella keeps the umbrella.
   m_views->SetFollowedRiderFallTime(1.0f);
