@@ -21,8 +21,8 @@
 namespace KDSaveOS {
 
 enum class EOpen {
-  Existing,         // the file must exist
-  CreateIfMissing,  // created when missing
+  Existing,           // the file must exist
+  CreateIfMissing,    // created when missing
   ExistingForReading  // the file must exist; opened for reading only
 };
 
