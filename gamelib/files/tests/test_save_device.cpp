@@ -223,6 +223,7 @@ TEST_F(SaveDevice, ASaveThatMayNotBeWrittenLoadsAndStaysAsItIs) {
       CScopedMode fileMode(file, c.file ? 0444 : 0644);
       CScopedMode folderMode(folder, c.folder ? 0555 : 0755);
       CPermissionsBind bind;
+      if (!bind.Binds()) GTEST_SKIP() << "file modes do not bind this process";
       CAbsSaveGame* save = nullptr;
       ASSERT_EQ(Device().OpenSaveGame(&save, name, nullptr), KD_SAVE_OK);
       std::string data(15, '?');

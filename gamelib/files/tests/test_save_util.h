@@ -34,6 +34,8 @@ class CPermissionsBind {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     if (m_bChanged) syscall(SYS_capset, &header, m_aKept);
   }
+  // False when this root thread could not give the capabilities up.
+  bool Binds() const { return m_bChanged || ::geteuid() != 0; }
   CPermissionsBind(const CPermissionsBind&) = delete;
   CPermissionsBind& operator=(const CPermissionsBind&) = delete;
 

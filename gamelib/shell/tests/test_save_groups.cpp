@@ -451,6 +451,7 @@ TEST_F(SaveGroups, AnIntactSaveThatMayNotBeWrittenLoadsAndOnlyItsSavingFails) {
   for (const auto& f : std::filesystem::recursive_directory_iterator(SavesFolder()))
     readOnly.push_back(std::make_unique<CScopedMode>(f.path().string(), f.is_directory() ? 0555 : 0444));
   CPermissionsBind bind;
+  if (!bind.Binds()) GTEST_SKIP() << "file modes do not bind this process";
 
   Restart();
   controller->Init();
