@@ -14,6 +14,7 @@
 
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/files/saves/SaveGame.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/tests/test_save_util.h"
 #include "gamelib/shell/flow/CGDControllerStates.h"
@@ -480,19 +481,21 @@ TEST_F(SaveGroups, AnIntactSaveThatMayNotBeWrittenLoadsAndOnlyItsSavingFails) {
 }
 
 // Saving a bike set-up into a free slot writes the whole set-ups save. When
-// that save is damaged (its data cut short, or its signature wrong), the
-// player is asked first, as for any damaged save; going on without saving
-// leaves it as it is. An intact save is written at once, with the slots
-// the player has.
-TEST_F(SaveGroups, ASlotSavedOverADamagedSaveAsksFirst) {
+// that save is damaged (its data cut short, or its signature wrong) or
+// cannot be read (another open holds it), the player is asked first, as
+// for any such save; going on without saving leaves it as it is. An intact
+// save is written at once, with the slots the player has.
+TEST_F(SaveGroups, ASlotSavedOverASaveThatDoesNotLoadAsksFirst) {
   const struct {
     const char* what;
     void (*damage)(std::string& file);
-    bool asks;
+    bool held;
+    const char* question;  // null: written at once
   } cases[] = {
-      {"data cut short", [](std::string& f) { f.resize(f.size() - 8); }, true},
-      {"signature wrong", [](std::string& f) { f[0] = 'X'; }, true},
-      {"intact", [](std::string&) {}, false},
+      {"data cut short", [](std::string& f) { f.resize(f.size() - 8); }, false, "SettingsCorrupted"},
+      {"signature wrong", [](std::string& f) { f[0] = 'X'; }, false, "SettingsCorrupted"},
+      {"held by another open", [](std::string&) {}, true, "LoadSettingsFailed"},
+      {"intact", [](std::string&) {}, false, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -516,6 +519,10 @@ TEST_F(SaveGroups, ASlotSavedOverADamagedSaveAsksFirst) {
 
     Restart();
     controller->Init();
+    CAbsSaveGame* holder = nullptr;
+    if (c.held) {
+      ASSERT_EQ(CKD_PCMemDeviceHD::Instance().OpenSaveGame(&holder, u"Bike settings", nullptr), KD_SAVE_OK);
+    }
     Enter(controller->BuildGrpSaveBikeMng(), {"BACK_MC", "DISABLED_MC", "END_RACE"});
     ASSERT_EQ(path, (Path{"InitSlot", "InitSlot2", "BikeSaveView"}));
     dialogs.pendingLabel.clear();
@@ -527,13 +534,14 @@ TEST_F(SaveGroups, ASlotSavedOverADamagedSaveAsksFirst) {
     const Path toTheSave{"SaveGame", "StateEnableAbortOnSaveError", "AutosaveEnabled", "SettingsStart"};
     ASSERT_GE(path.size(), toTheSave.size());
     EXPECT_EQ(Path(path.begin(), path.begin() + 4), toTheSave);
-    if (c.asks) {
-      EXPECT_EQ(path.back(), "SettingsCorrupted");
+    if (c.question) {
+      EXPECT_EQ(path.back(), c.question);
       path.clear();
       Press(2);  // go on without saving
       EXPECT_EQ(path, (Path{"BWarnAutoSDis", "StateDisableAbortOnSaveError", "BikeSaveView"}));
       EXPECT_EQ(dialogs.pendingLabel, "EXIT");
-      EXPECT_TRUE(SaveFiles() == before) << "the damaged save was written over";
+      if (holder) holder->Release();
+      EXPECT_TRUE(SaveFiles() == before) << "the save was written over";
       continue;
     }
     ASSERT_EQ(path.back(), "SaveSettingsDialog");
