@@ -1653,8 +1653,8 @@ TEST_F(BoxPages, TheSessionsTimeLeftShowsOnlyWhileATimedSessionRuns) {
                {DB::WEEKEND, DB::RACE_1, 1234.5f, false},
                {DB::WEEKEND, DB::FREE_PRACTICE_1, -1.0f, false},
                {DB::TIMEATTACK, DB::SESSION_NONE, 1234.5f, false}};
-  for (const char* movie : {"Menu\\box_we_race_session_result.mwf", "Menu\\box_champ_stats_result.mwf",
-                            "Menu\\box_assetto_advanced.mwf"})
+  for (const char* movie : {"Menu\\box_champ.mwf", "Menu\\box_we_race_session_result.mwf",
+                            "Menu\\box_champ_stats_result.mwf", "Menu\\box_assetto_advanced.mwf"})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(movie) + " session " + std::to_string(c.session) + " left " + std::to_string(c.left));
       SetSession(c.mode, c.session);
