@@ -17,11 +17,6 @@ CKD_ZOBoxRemainingTime::CKD_ZOBoxRemainingTime(const char* name) : CKD_ZFrameInt
   if (session >= DB::RACE_1 && session <= DB::SESSION_END) SetVisible(false);
 }
 
-void CKD_ZOBoxRemainingTime::SwitchOff() {
-  m_bOff = true;
-  SetActive(false);
-}
-
 void CKD_ZOBoxRemainingTime::OnFrame(float /*dt*/) {
   if (m_bOff) return;
   IKD_BoxFlow* flow = IKD_BoxFlow::Instance();

@@ -18,11 +18,6 @@ class CKD_ZOBoxRemainingTime : public CKD_ZFrameInterface {
   bool OnPlaceObject(CKD_ZPlacedObj* object) override { return m_oTime.Bind(object); }
 
   CKD_ZOTime& Time() { return m_oTime; }
-  // The seconds shown last (-1 before the first).
-  float GetShown() const { return m_fShown; }
-  // Off for good: the page never shows the clock (the saved set-ups,
-  // telemetry).
-  void SwitchOff();
 
  private:
   CKD_ZOTime m_oTime{"MOV_timeinfo"};
