@@ -168,8 +168,9 @@ void CDX9VideoPlayer::Update() {
 }
 
 void CDX9VideoPlayer::Render(CRenderDevice* device) {
-  // Read before drawing: a stop at the end set after the draw leaves its
-  // picture for the next Render.
+  // Read before drawing: a stop at the movie's end that comes while this
+  // draw runs leaves the player listed for the next Render, which draws
+  // the picture that came with it.
   const bool last = m_bDrawLast.exchange(false);
   {
     std::lock_guard<std::mutex> lock(m_renderLock);
