@@ -45,11 +45,20 @@ class ReplayPage : public pagetest::RacePageFixture {
     Step();
     return ViewOf<CVOS_ZVReplay>(id);
   }
+  // The menu player reads its keys from `pads`.
+  void TakeInput() {
+    input.SetSource(&pads);
+    m_player->SetInputMng(&input);
+    input.OnEvent(nullptr, 0, 0);
+  }
   static void Press(CVOS_ZVReplay* page, int button) {
     SKD_ZTransition t;
     std::snprintf(t.name, sizeof t.name, "BTN_%d", button);
     page->OnTransition(&t);
   }
+
+  plyxtest::FakeMenuInput pads;
+  CKD_ZInputMng input;
 };
 
 TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
@@ -110,11 +119,7 @@ TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
 // Play and pause share a place: the one that shows takes the focus, so
 // Return pressed on one lands on the other, never on the bar's first button.
 TEST_F(ReplayPage, ReturnOnPlayOrPauseKeepsTheFocusOnTheirPlace) {
-  plyxtest::FakeMenuInput pads;
-  CKD_ZInputMng input;
-  input.SetSource(&pads);
-  m_player->SetInputMng(&input);
-  input.OnEvent(nullptr, 0, 0);
+  TakeInput();
   pageRace.replay = true;
   auto* page = OpenReplay();
   ASSERT_NE(page, nullptr);
@@ -365,11 +370,7 @@ TEST_F(ReplayPage, TheNextRiderPassesOverParkedBikes) {
 // While the zoom note shows (over a zoomable camera) the pad's analog
 // "KD_BUTTON1" is the zoom; otherwise the zoom is 0.
 TEST_F(ReplayPage, TheZoomNoteLetsThePadZoomTheCamera) {
-  plyxtest::FakeMenuInput pads;
-  CKD_ZInputMng input;
-  input.SetSource(&pads);
-  m_player->SetInputMng(&input);
-  input.OnEvent(nullptr, 0, 0);
+  TakeInput();
   pageRace.replay = true;
   pageRace.zoomCamera = 1;
   auto* page = OpenReplay();

@@ -163,6 +163,20 @@ class SaveGroups : public flowtest::DialogEnv {
     Support().SelectSlotManager(1);
     Support().Progression().CreateSlotObjects();
   }
+  // The start-up load of the settings save, as the game runs it.
+  void FirstLoad() {
+    controller->Init();
+    PrepareProgress();
+    Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  }
+  // The game started again over the save written before: its first load
+  // reads it whole.
+  void RestartAndLoadTheSave() {
+    Restart();
+    data.Fill(0, 0);
+    FirstLoad();
+    EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "CheckExtraData", "SettingsEnd", "PROCEED_MC"}));
+  }
   int DialogsShown() { return fakes.log.Count("Menu.LoadPage Menu\\dlg_"); }
   std::string SavesFolder() const { return m_dir + "/Saves"; }
   // Every file of the saves with its contents.
@@ -184,9 +198,7 @@ class SaveGroups : public flowtest::DialogEnv {
 };
 
 TEST_F(SaveGroups, FirstLoadWithoutASaveSkipsWithoutADialog) {
-  controller->Init();
-  PrepareProgress();
-  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  FirstLoad();
   EXPECT_EQ(path, (Path{"SettingsStart", "SettingsFailedEnd", "SKIP_MC"}));
   EXPECT_EQ(DialogsShown(), 0);
 }
@@ -204,12 +216,7 @@ TEST_F(SaveGroups, AutosaveWritesAndTheFirstLoadReadsItBack) {
                         "PROCEED_MC"}));
   EXPECT_FALSE(controller->IsQuitAllowed() == false) << "quitting is allowed again once the message is gone";
 
-  Restart();
-  controller->Init();
-  data.Fill(0, 0);
-  PrepareProgress();
-  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
-  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "CheckExtraData", "SettingsEnd", "PROCEED_MC"}));
+  RestartAndLoadTheSave();
   EXPECT_TRUE(CVOS_SavingSupport::IsSaveLoaded());
   // The caller then takes the settings slot into the game (CLoadSettings).
   Support().Progression().SelectSlot(0, 0);
@@ -374,9 +381,7 @@ TEST_F(SaveGroups, ACorruptSaveIsDeletedBehindItsMessageAndCheckedAgain) {
   Restart();
   data.m_blocks.clear();
   data.m_uDefault = 64;
-  controller->Init();
-  PrepareProgress();
-  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  FirstLoad();
   ASSERT_EQ(path, (Path{"SettingsStart", "LoadSettings", "SettingsCorrupted"}));
   Press(3);
   Press(2);
@@ -454,12 +459,7 @@ TEST_F(SaveGroups, AnIntactSaveThatMayNotBeWrittenLoadsAndOnlyItsSavingFails) {
   CPermissionsBind bind;
   if (!bind.Binds()) GTEST_SKIP() << "file modes do not bind this process";
 
-  Restart();
-  controller->Init();
-  data.Fill(0, 0);
-  PrepareProgress();
-  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
-  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "CheckExtraData", "SettingsEnd", "PROCEED_MC"}));
+  RestartAndLoadTheSave();
   Support().Progression().SelectSlot(0, 0);
   ASSERT_TRUE(Support().Progression().LoadCurrentSlot());
   EXPECT_EQ(data.Block(0), std::vector<uint8_t>(data.m_uDefault, 0x5A));
@@ -1026,9 +1026,7 @@ TEST_F(SaveGroups, TheSettingsTravelThroughTheAutosaveAndTheFirstLoad) {
   block = settings->GetCurrent();
   block.m_iOption15 = 0;
   settings->SetCurrent(block);
-  controller->Init();
-  PrepareProgress();
-  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  FirstLoad();
   EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "CheckExtraData", "SettingsEnd", "PROCEED_MC"}));
   Support().Progression().SelectSlot(0, 0);
   EXPECT_TRUE(Support().Progression().LoadCurrentSlot());
