@@ -279,6 +279,9 @@ void CKD_ZNavigationMng::Offer(const SInputMessage& m) {
 // A click goes to the topmost usable object under it (ZMenuPointer.h).
 void CKD_ZNavigationMng::Frame() {
   auto Click = [this](const ORV::GVector2& at) {
+    // A movie not drawn (a container while one of its tabs is entered)
+    // leaves the click to the one shown over it.
+    if (m_poMovie && !m_poMovie->IsDrawable()) return;
     int pad = 0;
     while (pad < kPads && !m_abPadEnabled[pad]) ++pad;
     if (pad == kPads) return;
@@ -287,6 +290,23 @@ void CKD_ZNavigationMng::Frame() {
       if (o->IsAvailable() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at)) hit = o;
     if (!hit) return;
     ZTakePointerPress(m_poInput);
+    // The page reads its own buttons first: an option row's arrow stands
+    // for the row's left or right, the row itself only for its focus. What
+    // it stands for goes to the page alone: a click never moves the focus
+    // by itself.
+    SKD_ZPointerAction as;
+    if (m_poListener && m_poListener->OnPointerPress(hit, &as)) {
+      if (as.focus && as.focus->FromNavigationPool()) {
+        auto* target = static_cast<CKD_ZNavigationObj*>(as.focus);
+        if ((target->GetBuffer() & 1) != CurrentBuffer() && target->GetTwin())
+          target = static_cast<CKD_ZNavigationObj*>(target->GetTwin());
+        if (NavUsable(target) && GetFocus() != target) SetFocus(target);
+      }
+      if (as.action == SKD_ZPointerAction::kFocusOnly) return;
+      const SInputMessage m{static_cast<uint8_t>(pad), as.action, 0, 0};
+      m_poListener->OnInput(&m);
+      return;
+    }
     if (hit->IsNavigable()) {
       SetFocus(hit);
       const SInputMessage m{static_cast<uint8_t>(pad), CKD_ZInputMng::kOk, 0, 0};
@@ -297,24 +317,18 @@ void CKD_ZNavigationMng::Frame() {
     // A shortcut stands for its key, which works whether or not the page
     // lets the button itself be pressed (the pages' own bottom bars are
     // shown pressed by the page as it takes the key).
-    {
-      uint8_t action = CKD_ZInputMng::kOk;
-      static const struct {
-        const char* name;
-        uint8_t action;
-      } kShortcuts[] = {{"PCBTN_OK", CKD_ZInputMng::kOk},          {"PCBTN_CONFIRM", CKD_ZInputMng::kOk},
-                        {"PCBTN_BACK", CKD_ZInputMng::kCancel},    {"PCBTN_EXTRA1", CKD_ZInputMng::kButton1},
-                        {"PCBTN_EXTRA2", CKD_ZInputMng::kButton2}, {"PCBTN_EXTRA3", CKD_ZInputMng::kButton3},
-                        {"PCBTN_EXTRA4", CKD_ZInputMng::kButton4}};
-      bool known = false;
-      for (const auto& s : kShortcuts)
-        if (ZEqualNoCase(hit->GetName(), s.name)) {
-          action = s.action;
-          known = true;
-        }
-      if (!known) return;
-      Offer(SInputMessage{static_cast<uint8_t>(pad), action, 0, 0});
-    }
+    static const struct {
+      const char* name;
+      uint8_t action;
+    } kShortcuts[] = {{"PCBTN_OK", CKD_ZInputMng::kOk},          {"PCBTN_CONFIRM", CKD_ZInputMng::kOk},
+                      {"PCBTN_BACK", CKD_ZInputMng::kCancel},    {"PCBTN_EXTRA1", CKD_ZInputMng::kButton1},
+                      {"PCBTN_EXTRA2", CKD_ZInputMng::kButton2}, {"PCBTN_EXTRA3", CKD_ZInputMng::kButton3},
+                      {"PCBTN_EXTRA4", CKD_ZInputMng::kButton4}};
+    for (const auto& s : kShortcuts)
+      if (ZEqualNoCase(hit->GetName(), s.name)) {
+        Offer(SInputMessage{static_cast<uint8_t>(pad), s.action, 0, 0});
+        return;
+      }
   };
   CKD_ZNavigationObj* focus = GetFocus();
   if (focus) m_bHadFocus = true;

@@ -422,6 +422,70 @@ TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
   }
 }
 
+// A click on a tab the keys have not browsed to enters that tab, not the
+// current one (the race tab, which would start the race).
+TEST_F(QuickRace, AClickOnATabEntersThatTab) {
+  for (const int tab : {CVOS_ZVQuickRace::kOptionsTab, CVOS_ZVQuickRace::kTrackTab}) {
+    SCOPED_TRACE(tab);
+    Reopen();
+    ASSERT_EQ(CVOS_ZVQuickRace::kRaceTab, m_container->GetCurrentTab());
+    ASSERT_TRUE(Click(m_container->TabButton(tab).Current().GetPlacedObj()));
+    ASSERT_TRUE(FramesUntil([&] { return m_container->IsCurrentTabActive(); }));
+    EXPECT_EQ(tab, m_container->GetCurrentTab());
+    auto* page = Page<CKD_ZVTabView>(tab);
+    ASSERT_NE(nullptr, page);
+    EXPECT_TRUE(page->IsEditing());
+    EXPECT_TRUE(m_flow.raised.empty());
+    m_flow.raised.clear();
+  }
+}
+
+// The mouse on the option rows: a click on a row's arrow focuses the row
+// and steps its value as left or right would, and a click on the row itself
+// only focuses it (the keys' confirm would leave the tab).
+TEST_F(QuickRace, ClicksOnTheOptionRowsStepAndFocusThemAsTheKeysDo) {
+  auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+  ASSERT_NE(nullptr, race);
+  race->m_uStartPosition = 13;  // grid position 14
+  race->m_uLapsPercentage = 25;
+  Reopen();
+  Enter(CVOS_ZVQuickRace::kOptionsTab);
+  auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(FramesUntil([&] { return page->IsEditing() && !page->GetNavigationMng()->IsLocked(); }));
+  using Page = CVOS_ZVTabQuickRaceOptions;
+  const int weather = page->Weather().GetValue();
+  const struct {
+    const char* name;
+    int row;
+    CVOS_ZOLabelSwitch* value;
+    int arrow;  // -1 left, 1 right, 0 the row itself
+    int after;
+  } clicks[] = {
+      {"laps, right", Page::kLaps, &page->Laps(), 1, 30},
+      {"grid, left", Page::kGrid, &page->Grid(), -1, 13},
+      {"grid, left again", Page::kGrid, &page->Grid(), -1, 12},
+      {"weather row", Page::kWeather, &page->Weather(), 0, weather},
+      {"laps row", Page::kLaps, &page->Laps(), 0, 30},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.name);
+    CKD_ZMovieInterface& arrow = c.arrow < 0 ? c.value->LeftArrow() : c.value->RightArrow();
+    CKD_ZOTextButton& row = page->Row(c.row).Current();
+    ASSERT_TRUE(Click(c.arrow ? arrow.GetPlacedObj() : row.GetPlacedObj()));
+    EXPECT_EQ(c.after, c.value->GetValue());
+    EXPECT_EQ(row.GetNavigationObj(), page->GetNavigationMng()->GetFocus());
+    EXPECT_TRUE(page->IsEditing());
+  }
+  EXPECT_EQ(13, race->m_uStartPosition) << "nothing is written before confirming";
+  EXPECT_TRUE(m_flow.raised.empty());
+  // The tab's confirm, clicked, writes them.
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kConfirm).GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(11, race->m_uStartPosition);
+  EXPECT_EQ(30, race->m_uLapsPercentage);
+}
+
 TEST_F(QuickRace, TheOpponentsRowSetsTheFieldAndKeepsThePlayerInsideIt) {
   const struct {
     uint8_t stored;     // the race's computer riders before
