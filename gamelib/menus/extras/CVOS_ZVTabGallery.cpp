@@ -44,6 +44,8 @@ CVOS_ZVTabGallery::CVOS_ZVTabGallery(CKD_ZFlashFile* movie) : CVOS_ZView(movie) 
   // The arrows are pressed from the pad only.
   m_oUp.SetEnabled(false);
   m_oDown.SetEnabled(false);
+  ClickStandsFor(m_oUp, CKD_ZInputMng::kPovUp);
+  ClickStandsFor(m_oDown, CKD_ZInputMng::kPovDown);
   m_oPhotoUnlocked.Link(&m_oPhoto);
   m_oPhotoNew.Link(&m_oPhotoNewImage);
   if (movie) movie->AddTextureLibrary(kPreviewLibrary, true);

@@ -72,6 +72,9 @@ CKD_ZVTabCarousel::CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int foc
     AddControl(arrow);
     AddPlugin(arrow);
   }
+  // A click on an arrow turns as left or right do.
+  ClickStandsFor(m_oLeft, CKD_ZInputMng::kPovLeft);
+  ClickStandsFor(m_oRight, CKD_ZInputMng::kPovRight);
   for (int k = 0; k < m_iButtons; ++k) {
     char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_item%d", k + 1);

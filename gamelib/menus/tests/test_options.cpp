@@ -431,6 +431,62 @@ TEST_F(Options, DisplayChangesOnLineOneAreKeptThroughScrollingAndStoredOnConfirm
   }
 }
 
+// The mouse on the volume rows: a click on an arrow focuses its row and
+// steps the volume, heard at once, as left or right do; the confirm,
+// clicked, keeps it.
+TEST_F(Options, ClickedVolumeArrowsStepAndApplyAsTheKeysDo) {
+  SKD_OptionsAudio start;
+  start.bytes[SKD_OptionsAudio::kMusic] = 7;
+  start.bytes[SKD_OptionsAudio::kEffects] = 5;
+  m_services.WriteAudio(start);
+  Open();
+  Enter(CVOS_ZVOptions::kAudioTab);
+  auto* page = Page<CVOS_ZVTabOptAudio>(CVOS_ZVOptions::kAudioTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  const struct {
+    CVOS_ZOSlider* slider;
+    int row;
+    bool right;
+    int effects, music;  // the live bytes afterwards
+  } clicks[] = {
+      {&page->Music(), CVOS_ZVTabOptAudio::kMusicRow, true, 5, 8},
+      {&page->Effects(), CVOS_ZVTabOptAudio::kEffectsRow, false, 4, 8},
+      {&page->Music(), CVOS_ZVTabOptAudio::kMusicRow, false, 4, 7},
+  };
+  for (const auto& c : clicks) {
+    ASSERT_TRUE(Click((c.right ? c.slider->RightArrow() : c.slider->LeftArrow()).GetPlacedObj()));
+    const SKD_OptionsAudio live = m_services.GetAudio();
+    EXPECT_EQ(c.effects, live.bytes[SKD_OptionsAudio::kEffects]);
+    EXPECT_EQ(c.music, live.bytes[SKD_OptionsAudio::kMusic]);
+    EXPECT_EQ(page->Row(c.row).Current().GetNavigationObj(), page->GetNavigationMng()->GetFocus());
+  }
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kConfirm).GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(4, m_services.GetAudio().bytes[SKD_OptionsAudio::kEffects]);
+  EXPECT_TRUE(m_services.IsSettingsChanged());
+}
+
+// The display list by clicks: the down arrow turns it as down does, and
+// any line shown changes by its arrows; confirm stores what the lines show.
+TEST_F(Options, ClicksTurnTheDisplayListAndChangeAnyLineShown) {
+  m_options->m_oVideo.m_abSwitches[4] = true;  // entry 4, line 3 once turned once
+  m_options->m_oVideo.m_abSwitches[2] = true;  // entry 2, line 1 then
+  Open();
+  Enter(CVOS_ZVOptions::kVideoTab);
+  auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(Click(page->DownButton().GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return page->GetOffset() == 1 && page->GetNavigationMng()->IsInputEnabled(); }));
+  ASSERT_TRUE(Click(page->LineSwitch(3).RightArrow().GetPlacedObj()));
+  EXPECT_EQ(0, page->LineSwitch(3).GetValue());
+  EXPECT_EQ(page->OptionRow(3).Current().GetNavigationObj(), page->GetNavigationMng()->GetFocus());
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kConfirm).GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_FALSE(m_options->m_oVideo.m_abSwitches[4]);
+  EXPECT_TRUE(m_options->m_oVideo.m_abSwitches[2]) << "line 1 was not touched";
+}
+
 // The controls page over a real input manager with a scripted keyboard.
 TEST_F(Options, TheDisplayTabOffersTheCentreScreenOnItsFirstExtraButton) {
   Open();

@@ -242,6 +242,28 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
   EXPECT_EQ(chosen, page->GetCommittedIndex());
 }
 
+// The carousel's arrows, clicked, turn it as left and right do.
+TEST_F(QuickRace, ClickedCarouselArrowsTurnIt) {
+  Enter(CVOS_ZVQuickRace::kTeamTab);
+  auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  const int count = static_cast<int>(m_db->m_poTeams->GetCount());
+  const int committed = page->GetCommittedIndex();
+  const struct {
+    bool right;
+    int step;
+  } clicks[] = {{true, 1}, {true, 2}, {false, 1}};
+  for (const auto& c : clicks) {
+    ASSERT_TRUE(Click((c.right ? page->RightArrow() : page->LeftArrow()).Current().GetPlacedObj()));
+    ASSERT_TRUE(FramesUntil([&] {
+      return page->List().GetCurrent() == (committed + c.step) % count && !page->GetNavigationMng()->IsLocked();
+    })) << "the carousel did not turn to " << c.step;
+  }
+  EXPECT_TRUE(page->IsEditing());
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
 TEST_F(QuickRace, ConfirmingATeamWithoutRidersKeepsTheSelection) {
   CDB_TeamMng* teams = m_db->m_poTeams;
   const int count = static_cast<int>(teams->GetCount());
