@@ -68,10 +68,6 @@ void CVOS_ZView::ClickStandsFor(const CKD_ZCallbackInterface& button, uint8_t ac
   m_aClickButtons[m_iClickButtons++] = SClickButton{&button, action};
 }
 
-void CVOS_ZView::ClickStandsFor(CKD_ZOMultiStateTextButton& button, uint8_t action) {
-  for (int s = 0; s < CKD_ZOMultiStateObject::kStates; ++s) ClickStandsFor(button.StateButton(s), action);
-}
-
 bool CVOS_ZView::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
   if (CKD_ZPluginView::OnPointerPress(object, action)) return true;
   for (int i = 0; i < m_iClickButtons; ++i)

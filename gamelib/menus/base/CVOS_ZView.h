@@ -49,7 +49,10 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   // menu action, as its key would; a multi-state button in each of its
   // looks.
   void ClickStandsFor(const CKD_ZCallbackInterface& button, uint8_t action);
-  void ClickStandsFor(CKD_ZOMultiStateTextButton& button, uint8_t action);
+  template <class W, bool kTracksShown>
+  void ClickStandsFor(TKD_ZOMultiStateButton<W, kTracksShown>& button, uint8_t action) {
+    for (int s = 0; s < CKD_ZOMultiStateObject::kStates; ++s) ClickStandsFor(button.StateButton(s), action);
+  }
   CVOS_ZOText& Title() { return m_oTitle; }
   CVOS_ZOText& Info() { return m_oInfo; }
   CKD_ZNavigationMng* GetNavigationMng() const { return m_poNavigation; }
@@ -71,7 +74,7 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   bool m_bDelayDone = true;
 
  private:
-  static constexpr int kClickButtons = 32;
+  static constexpr int kClickButtons = 64;
   struct SClickButton {
     const CKD_ZCallbackInterface* button;
     uint8_t action;

@@ -242,8 +242,9 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
   EXPECT_EQ(chosen, page->GetCommittedIndex());
 }
 
-// The carousel's arrows, clicked, turn it as left and right do.
-TEST_F(QuickRace, ClickedCarouselArrowsTurnIt) {
+// The carousel's arrows, clicked, turn it as left and right do; an item
+// beside the one in focus turns it a step towards that item.
+TEST_F(QuickRace, ClickedCarouselArrowsAndItemsTurnIt) {
   Enter(CVOS_ZVQuickRace::kTeamTab);
   auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
   ASSERT_NE(nullptr, page);
@@ -251,11 +252,15 @@ TEST_F(QuickRace, ClickedCarouselArrowsTurnIt) {
   const int count = static_cast<int>(m_db->m_poTeams->GetCount());
   const int committed = page->GetCommittedIndex();
   const struct {
+    CKD_ZOMultiStateTextImageButton* item;  // null: an arrow
     bool right;
     int step;
-  } clicks[] = {{true, 1}, {true, 2}, {false, 1}};
+  } clicks[] = {{nullptr, true, 1}, {nullptr, true, 2}, {nullptr, false, 1},
+                {&page->ItemButton(3), true, 2}, {&page->ItemButton(0), false, 1}};
   for (const auto& c : clicks) {
-    ASSERT_TRUE(Click((c.right ? page->RightArrow() : page->LeftArrow()).Current().GetPlacedObj()));
+    CKD_ZPlacedObj* clicked = c.item ? c.item->Current().GetPlacedObj()
+                                     : (c.right ? page->RightArrow() : page->LeftArrow()).Current().GetPlacedObj();
+    ASSERT_TRUE(Click(clicked));
     ASSERT_TRUE(FramesUntil([&] {
       return page->List().GetCurrent() == (committed + c.step) % count && !page->GetNavigationMng()->IsLocked();
     })) << "the carousel did not turn to " << c.step;
