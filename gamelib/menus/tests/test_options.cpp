@@ -1344,6 +1344,31 @@ TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
   EXPECT_EQ(1, RowItem(page, 1));
 }
 
+// By clicks: the arrows move the list as up and down do, and a row beside
+// the current one moves it a step towards that row, the focus staying on
+// the current item's row.
+TEST_F(Gallery, ClicksOnTheArrowsAndRowsMoveTheList) {
+  auto* page = OpenGallery(ExtrasState::kCups);
+  ASSERT_NE(nullptr, page);
+  const struct {
+    const char* name;
+    std::function<CKD_ZPlacedObj*()> clicked;
+    int32_t current;
+  } clicks[] = {
+      {"down arrow", [&] { return page->Down().GetPlacedObj(); }, 1},
+      {"fourth row", [&] { return page->Option(3).GetPlacedObj(); }, 2},
+      {"first row", [&] { return page->Option(0).GetPlacedObj(); }, 1},
+      {"up arrow", [&] { return page->Up().GetPlacedObj(); }, 0},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Click(c.clicked()));
+    EXPECT_TRUE(FramesUntil([&] { return page->GetCurrent() == c.current && page->GetFlashFile()->IsInputEnabled(); }));
+    const CKD_ZNavigationObj* focus = page->GetNavigationMng()->GetFocus();
+    EXPECT_TRUE(focus && (focus == page->Option(1).GetPlacedObj() || focus == page->Locked(1).GetPlacedObj()));
+  }
+}
+
 // The gallery's "3 / 16" reads as one phrase too.
 TEST_F(Gallery, TheItemCountReadsAsOnePhrase) {
   MenuFontsOnDevice fonts(Player());
