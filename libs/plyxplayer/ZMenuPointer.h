@@ -27,9 +27,9 @@
 class CKD_ZInputMng;
 class CKD_ZPlacedObj;
 
-// What a click on a button the focus never rests on stands for: the object
-// to focus first (none keeps the focus where it is) and the menu action
-// (CKD_ZInputMng) the page then gets.
+// What the page reads a clicked button as: the object to focus first (none
+// keeps the focus where it is) and the menu action (CKD_ZInputMng) the page
+// then gets, or none.
 struct SKD_ZPointerAction {
   // The action of a click that only moves the focus.
   static constexpr uint8_t kFocusOnly = 0xFF;
@@ -38,8 +38,8 @@ struct SKD_ZPointerAction {
   uint8_t action = kFocusOnly;
 };
 
-// Whether object is the one of that interface's object or its twin in the
-// other display-list buffer.
+// Whether object is the bound one or its twin in the other display-list
+// buffer.
 bool ZIsSameObject(const CKD_ZPlacedObj* object, const CKD_ZPlacedObj* bound);
 
 // A value control's row and its two arrows, which the focus never rests

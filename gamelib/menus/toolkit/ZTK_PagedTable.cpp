@@ -2,11 +2,11 @@
 
 #include "gamelib/menus/toolkit/ZTK_ListModel.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
-#include "libs/plyxplayer/ZMenuPointer.h"
 
 ZTK_PagedTable::ZTK_PagedTable(ZTK_Table* table, bool focusMode, const char* pageText, const char* pageCountText,
                                const char* prevButton, const char* nextButton)
