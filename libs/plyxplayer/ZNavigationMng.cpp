@@ -279,9 +279,6 @@ void CKD_ZNavigationMng::Offer(const SInputMessage& m) {
 // A click goes to the topmost usable object under it (ZMenuPointer.h).
 void CKD_ZNavigationMng::Frame() {
   auto Click = [this](const ORV::GVector2& at) {
-    // A movie not drawn (a container while one of its tabs is entered)
-    // leaves the click to the one shown over it.
-    if (m_poMovie && !m_poMovie->IsDrawable()) return;
     int pad = 0;
     while (pad < kPads && !m_abPadEnabled[pad]) ++pad;
     if (pad == kPads) return;
@@ -289,6 +286,10 @@ void CKD_ZNavigationMng::Frame() {
     for (CKD_ZNavigationObj* o = m_apLists[CurrentBuffer()]; o; o = o->m_poListNext)
       if (o->IsAvailable() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at)) hit = o;
     if (!hit) return;
+    // A movie not drawn (a container while one of its tabs is entered)
+    // leaves its buttons' clicks to the page shown over it; only its
+    // shortcuts answer, as their keys reach it.
+    if (m_poMovie && !m_poMovie->IsDrawable() && !hit->IsShortcut()) return;
     ZTakePointerPress(m_poInput);
     // The page reads its own buttons first: an option row's arrow stands
     // for the row's left or right, the row itself only for its focus. What

@@ -467,6 +467,21 @@ TEST_F(Options, ClickedVolumeArrowsStepAndApplyAsTheKeysDo) {
   EXPECT_TRUE(m_services.IsSettingsChanged());
 }
 
+// One click on a tab's cancel leaves the tab, not the options as well.
+TEST_F(Options, AClickedCancelLeavesOnlyTheTab) {
+  Open();
+  Enter(CVOS_ZVOptions::kVideoTab);
+  auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  m_flow.raised.clear();
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kBack).GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_TRUE(m_flow.raised.empty()) << m_flow.raised.front();
+  EXPECT_EQ(CVOS_ZVOptions::kVideoTab, m_screen->GetCurrentTab());
+}
+
 // The display list by clicks: the down arrow turns it as down does, and
 // any line shown changes by its arrows; confirm stores what the lines show.
 TEST_F(Options, ClicksTurnTheDisplayListAndChangeAnyLineShown) {
