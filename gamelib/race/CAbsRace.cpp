@@ -319,6 +319,9 @@ void CAbsRace::Reset() {
     m_pPlayManager->StartCheckPoints();
     m_pPlayManager->InitStandings();
   }
+  // The bikes are drawn where they were put, though no step may follow
+  // (a finished playback rewinds and waits paused).
+  if (m_pRaceGraphics) m_pRaceGraphics->PostPhysicsUpdate(0.0f);
   ResetVehicleData();
   m_oHighlightPool.Reset();
   UpdatePositions();

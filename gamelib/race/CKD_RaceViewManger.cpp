@@ -15,6 +15,7 @@
 #include "gamelib/vehicles/ai/CKD_AIManager.h"
 #include "gamelib/vehicles/ai/CKD_AIPilot.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 #include "gamelib/vehicles/ai/CKD_SampledSpline.h"
 #include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
@@ -403,6 +404,13 @@ CKD_RiderComponent* CKD_RaceViewManger::GetFollowedRider() const {
 void CKD_RaceViewManger::LeaveOrbitView() { PopCamera(); }
 
 void CKD_RaceViewManger::SetFollowedVehicle(int32_t index) { m_iFollowed = index; }
+
+bool CKD_RaceViewManger::IsReplayPlaying() const {
+  const CKD_VehicleReplay* replay = m_pRace ? m_pRace->GetReplay() : nullptr;
+  const int32_t mode = replay ? replay->GetMode() : 0;
+  return mode == CKD_Replay::MODE_PLAY || mode == CKD_Replay::MODE_HIGHLIGHTS || m_iReplayState == 2 ||
+         m_iReplayState == 3;
+}
 
 void CKD_RaceViewManger::SetFollowedRiderFallTime(float seconds) { m_fRiderFallTime = seconds; }
 

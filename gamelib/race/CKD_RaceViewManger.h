@@ -92,7 +92,9 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
 
   // What the race provides once it has them: the world's engine camera and
   // the default clip distances of the race scene, the aspect ratio, the
-  // replay's state (2 and 3 play back), the orbit input.
+  // orbit input. The replay's state (2 and 3 play back) is the race's
+  // own; SetReplayState stands in for a playback the race does not run
+  // (a tool showing a live race through the replay's cameras).
   void SetEngineCamera(ORV::CCamera* camera) { m_pEngineCamera = camera; }
   // The race world told of every camera-set activation and transition test
   // (a full refresh of its levels of detail and environment map).
@@ -154,7 +156,8 @@ class CKD_RaceViewManger : public cameralib::CKD_CameraMng {
   // The track-background camera takes the track record's view.
   void SetTrackBackground();
   bool IsCurrentIn(cameralib::CKD_CameraSet* child) const;
-  bool IsReplayPlaying() const { return m_iReplayState == 2 || m_iReplayState == 3; }
+  // The race's own playback (replay or highlights), or the state set.
+  bool IsReplayPlaying() const;
   CKD_Vehicle* FollowedVehicle() const;
   void FillObstacles();
   void FillVehiclePart(CKD_Vehicle& v);

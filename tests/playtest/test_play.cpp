@@ -390,8 +390,9 @@ TEST(Play, SigtermOnTheStartPageEndsInOrder) {
 // (a loading the events started may hold it until it ends), and SIGINT
 // with the question up ends the program in order, its saves kept.
 TEST(Play, RandomInputLeavesTheGameAnswering) {
-  PlaySession s(Work("random"));
-  ASSERT_NO_FATAL_FAILURE(BootToMainMenu(s));
+  auto session = std::make_unique<PlaySession>(Work("random"));
+  ASSERT_NO_FATAL_FAILURE(BootToMainMenu(*session));
+  int restarts = 0;
   static const char* const kKeys[] = {"Return", "Escape", "Up", "Down", "Left", "Right", "Tab",
                                       "space",  "x",      "a",  "z",    "q",    "e",     "F1"};
   // Another seed (PLAYTEST_SEED) walks other paths when hunting a fault.
@@ -399,7 +400,20 @@ TEST(Play, RandomInputLeavesTheGameAnswering) {
   std::mt19937 random(seed && *seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 2009u);
   std::set<std::string> pagesSeen;
   for (int event = 0; event < 2000; ++event) {
+    PlaySession& s = *session;
     const unsigned pick = random() % 16;
+    // On a busy machine, keys sent before the quit question showed may
+    // answer it Yes before the walk sees it: the program ends in order,
+    // which is no fault. The walk starts the game again and walks on.
+    int code = -1;
+    if (s.WaitExit(0.0, &code)) {
+      ASSERT_EQ(code, 0) << s.Tail();
+      ASSERT_TRUE(s.Saw("qrb2009: quit requested (code 0)")) << "the program ended unasked" << s.Tail();
+      ASSERT_LT(++restarts, 5) << "the walk keeps answering the quit question Yes";
+      session = std::make_unique<PlaySession>(Work(("random_after_quit_" + std::to_string(restarts)).c_str()));
+      ASSERT_NO_FATAL_FAILURE(BootToMainMenu(*session));
+      continue;
+    }
     // The walk may reach the quit question (Escape on the start page) but
     // does not answer it Yes: that ends the program, which is no fault.
     // It answers No (Right to No, then Return) and walks on.
@@ -423,6 +437,7 @@ TEST(Play, RandomInputLeavesTheGameAnswering) {
       EXPECT_TRUE(s.Screenshot(name)) << "no picture of " << pages;
     }
   }
+  PlaySession& s = *session;
   s.Screenshot("random_end");
   // The player lets go and watches for a moment: presses still waiting
   // behind a slow frame rate outlive their lifetime (a second and a half

@@ -300,7 +300,13 @@ int CKD_PCMemDeviceHD::FindNextSave(SKD_SaveFolderInfo* record, SKD_SaveHeader* 
   do {
     if (!KDSaveOS::NextDirectory(*handle, &dir)) return -1;
   } while (dir.find('\\') != std::string::npos);
-  record->folder = GetSavesFolder() + "\\" + dir + "\\";
+  ReadSaveFolder(GetSavesFolder() + "\\" + dir + "\\", record, header);
+  return 0;
+}
+
+void CKD_PCMemDeviceHD::ReadSaveFolder(const std::string& folder, SKD_SaveFolderInfo* record,
+                                       SKD_SaveHeader* header) {
+  record->folder = folder;
   std::memset(record->name, 0, sizeof record->name);
   std::memset(&record->file, 0, sizeof record->file);
   std::string file = RealPath(record->folder + kDataFile);
@@ -318,7 +324,6 @@ int CKD_PCMemDeviceHD::FindNextSave(SKD_SaveFolderInfo* record, SKD_SaveHeader* 
     }
   }
   KDSaveOS::StatFile(file.c_str(), &record->file);
-  return 0;
 }
 
 int CKD_PCMemDeviceHD::ReadHeader(int fd, SKD_SaveHeader* header) {

@@ -156,6 +156,9 @@ class CKD_PCMemDeviceHD : public CAbsMemDevice {
   // folder's header (state 1 when read whole, 2 otherwise). 0 found, -1 none.
   int FindFirstSave(SKD_SaveFolderInfo* record, SKD_SaveHeader* header, KDSaveOS::SDirWalk** handle);
   int FindNextSave(SKD_SaveFolderInfo* record, SKD_SaveHeader* header, KDSaveOS::SDirWalk** handle);
+  // Fills the record (and the header, as the walk does) for one save
+  // folder, root\Saves\<part>\.
+  void ReadSaveFolder(const std::string& folder, SKD_SaveFolderInfo* record, SKD_SaveHeader* header);
   static void CloseSaveSearch(KDSaveOS::SDirWalk** handle);
   // 380 bytes at offset 0: 0; 6 when the read fails; 2 when short. The
   // state byte becomes 1 for 0, else 2.

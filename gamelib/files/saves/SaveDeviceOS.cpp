@@ -44,7 +44,9 @@ int OpenExclusive(const char* path, EOpen mode, bool* existed, int* error) {
         return -1;
       }
     }
-    if (fd < 0) fd = pl::HandleOpen(path, pl::HandleMode::Existing, error);
+    if (fd < 0)
+      fd = mode == EOpen::ExistingForReading ? pl::HandleOpenForReading(path, error)
+                                             : pl::HandleOpen(path, pl::HandleMode::Existing, error);
     if (fd < 0) return -1;
     Step("lock");
     if (!pl::HandleTryLock(fd, error)) {
@@ -123,6 +125,8 @@ int ResultFromError(int error) {
       return 6;
   }
 }
+
+bool IsWriteDenied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 bool StatFile(const char* path, SFileEntry* entry) {
   std::memset(entry, 0, sizeof *entry);

@@ -21,13 +21,14 @@
 namespace KDSaveOS {
 
 enum class EOpen {
-  Existing,        // the file must exist
-  CreateIfMissing  // created when missing
+  Existing,           // the file must exist
+  CreateIfMissing,    // created when missing
+  ExistingForReading  // the file must exist; opened for reading only
 };
 
-// Opens path for reading and writing and takes the exclusive lock on the
-// file the path names once the lock is held (a file replaced while this
-// open raced for it is opened again).
+// Opens path for reading and writing (or only reading) and takes the
+// exclusive lock on the file the path names once the lock is held (a file
+// replaced while this open raced for it is opened again).
 // Answers the descriptor or -1; *existed tells whether the file was there
 // before (CreateIfMissing). *error receives errno on failure (EWOULDBLOCK
 // when another open holds the file).
@@ -50,6 +51,9 @@ bool Commit(int scratchFd, const char* scratchPath, const char* target, int* err
 // Save results from OS errors: a damaged medium or file gives 2 (corrupt),
 // anything else 6 (failure).
 int ResultFromError(int error);
+// The file or its folder may not be written by this process (permissions,
+// a read-only file system): the file itself is not damaged.
+bool IsWriteDenied(int error);
 
 // A file's directory entry with its times in local time.
 struct SFileEntry {

@@ -51,11 +51,21 @@ int CKD_PCSaveGame::OpenFile(const char* fileName, bool verify) {
   if (m_hFile >= 0) Close();
   if (m_szFolder.empty() || !fileName) return KD_SAVE_FAILED;
   int error = 0;
-  int fd = KDSaveOS::OpenExclusive(FilePath(fileName).c_str(), KDSaveOS::EOpen::Existing, nullptr, &error);
-  if (fd < 0) return error == EWOULDBLOCK ? KD_SAVE_FAILED : KD_SAVE_CORRUPT;
+  const std::string path = FilePath(fileName);
+  int fd = KDSaveOS::OpenExclusive(path.c_str(), KDSaveOS::EOpen::Existing, nullptr, &error);
+  bool readOnly = false;
+  if (fd < 0 && KDSaveOS::IsWriteDenied(error)) {
+    // A save that may not be written (a read-only file or folder) is not
+    // damaged: it is held for reading, and only writing it fails.
+    fd = KDSaveOS::OpenExclusive(path.c_str(), KDSaveOS::EOpen::ExistingForReading, nullptr, &error);
+    readOnly = true;
+  }
+  if (fd < 0)
+    return error == EWOULDBLOCK || KDSaveOS::IsWriteDenied(error) ? KD_SAVE_FAILED : KD_SAVE_CORRUPT;
   m_hFile = fd;
   m_bDirty = 0;
   m_bDamaged = 0;
+  m_bReadOnly = readOnly ? 1 : 0;
   if (verify) {
     // Only a save that was closed after its data was written carries the
     // signature record; anything else (a torn or foreign file) is damaged
@@ -87,6 +97,7 @@ int CKD_PCSaveGame::Create(const char16_t* name, const char16_t*, const char* te
   m_hFile = fd;
   m_bDirty = 0;
   m_bDamaged = 0;
+  m_bReadOnly = 0;
   // The old save, if any, stays untouched until the new one lands.
   result = BeginReplacement(false);
   if (result != KD_SAVE_OK) {
@@ -141,6 +152,8 @@ void CKD_PCSaveGame::DropReplacement() {
 int CKD_PCSaveGame::Write(const void* buffer, uint32_t size) {
   if (m_hFile < 0 || (!buffer && size)) return KD_SAVE_FAILED;
   if (m_bDamaged) return KD_SAVE_CORRUPT;
+  // Held for reading only: the file stays as it is.
+  if (m_bReadOnly) return KD_SAVE_FAILED;
   if (static_cast<uint64_t>(m_uPosition) + size > 0xFFFFFFFFu) return KD_SAVE_FAILED;
   if (m_hReplacement < 0) {
     int result = BeginReplacement(true);
@@ -193,6 +206,7 @@ int CKD_PCSaveGame::Close() {
   m_hFile = -1;
   m_bDirty = 0;
   m_bDamaged = 0;
+  m_bReadOnly = 0;
   return result;
 }
 
@@ -202,6 +216,7 @@ void CKD_PCSaveGame::Discard() {
   m_hFile = -1;
   m_bDirty = 0;
   m_bDamaged = 0;
+  m_bReadOnly = 0;
 }
 
 int CKD_PCSaveGame::Delete() {
@@ -234,14 +249,22 @@ int CKD_PCSaveGame::OpenByName(const char16_t* name, const char* folder) {
     result = OpenFile(kSaveDataFile, true);
   } else {
     // Folders are named by a hash of the name; the header holds the name
-    // itself, which decides.
+    // itself, which decides. The name's own folder is asked first: saves
+    // are written there, so a copy of it under another folder name (a
+    // backup) is never read, and then written back, in its place.
     SKD_SaveFolderInfo record;
     SKD_SaveHeader header;
-    KDSaveOS::SDirWalk* walk = nullptr;
+    auto holdsName = [&] { return header.GetState() == 1 && pl::u16cmp(record.name, name) == 0; };
+    char part[KD_SAVE_DIR_PART_SIZE];
     bool found = false;
-    for (int r = m_poDevice->FindFirstSave(&record, &header, &walk); r == 0;
+    if (GameName2Dir(name, part)) {
+      m_poDevice->ReadSaveFolder(m_poDevice->GetSavesFolder() + part, &record, &header);
+      found = holdsName();
+    }
+    KDSaveOS::SDirWalk* walk = nullptr;
+    for (int r = found ? -1 : m_poDevice->FindFirstSave(&record, &header, &walk); r == 0;
          r = m_poDevice->FindNextSave(&record, &header, &walk)) {
-      if (header.GetState() == 1 && pl::u16cmp(record.name, name) == 0) {
+      if (holdsName()) {
         found = true;
         break;
       }

@@ -52,10 +52,13 @@ class CKD_PCSaveGame : public CAbsSaveGame {
 
   void Release() override;
   // Opens folder + fileName exclusively (it must exist): 0; 6 without a
-  // folder or while another open holds it; 2 when it cannot be opened or,
-  // with verify, its header is not whole or its signature record is not
-  // the one a completed save carries. A save that failed verification stays
-  // open for Delete and overwriting but refuses Read and Write (2).
+  // folder, while another open holds it, or when it may not even be read;
+  // 2 when it cannot be opened otherwise or, with verify, its header is not
+  // whole or its signature record is not the one a completed save carries.
+  // A save that failed verification stays open for Delete and overwriting
+  // but refuses Read and Write (2). A save that may be read but not written
+  // (a read-only file or folder) opens for reading: it loads, and Write
+  // answers 6.
   int OpenFile(const char* fileName, bool verify) override;
   // -1 without an open file. A pending replacement lands (header, and the
   // signature record when data was written); -1 when it cannot, and the
@@ -66,7 +69,8 @@ class CKD_PCSaveGame : public CAbsSaveGame {
   // by another open, file exists and overwrite is not 1, I/O failure).
   int Create(const char16_t* name, const char16_t* secondName, const char* text, int overwrite) override;
   // With a folder: that folder's save. Without: the save whose header
-  // holds exactly this name. 0 open; 2 damaged (still open); 6; 7 none.
+  // holds exactly this name, in the name's own folder when that one holds
+  // it. 0 open; 2 damaged (still open); 6; 7 none.
   int OpenByName(const char16_t* name, const char* folder) override;
   // -1 unless the save was created or found; deletes the save's folder.
   int Delete() override;
@@ -104,6 +108,7 @@ class CKD_PCSaveGame : public CAbsSaveGame {
 
   int m_hReplacement = -1;   // the new file being written beside the save
   uint8_t m_bDamaged = 0;    // opened although verification failed
+  uint8_t m_bReadOnly = 0;   // held for reading: the file may not be written
 };
 
 // The progression save: kind 2.

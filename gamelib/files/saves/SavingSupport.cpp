@@ -108,6 +108,28 @@ int CVOS_SavingSupport::LoadSaveGame() {
   return result;
 }
 
+int CVOS_SavingSupport::CheckOpenSave() {
+  if (!m_poOpenSave || !m_poSelected) return KD_SAVE_FAILED;
+  uint32_t size = m_poSelected->GetSize(0);
+  void* image = KDSave::Alloc(size);
+  void* kept = KDSave::Alloc(size);
+  int result = KD_SAVE_FAILED;
+  uint32_t written = 0;
+  // The slots as they are now, put back after a load that took the image.
+  if (image && kept && m_poSelected->Save(0, kept, size, &written) && written == size) {
+    result = m_poOpenSave->Read(image, size);
+    if (result == KD_SAVE_OK) {
+      if (!m_poSelected->Load(0, image, size, nullptr))
+        result = KD_SAVE_CORRUPT;
+      else if (!m_poSelected->Load(0, kept, size, nullptr))
+        result = KD_SAVE_FAILED;
+    }
+  }
+  KDSave::Free(image);
+  KDSave::Free(kept);
+  return result;
+}
+
 bool CVOS_SavingSupport::SaveSettingsFile() {
   // "Save Game Manager doesn't init!" / "No memory device first!!!"
   if (!m_poManager || !m_poDevice || !m_poSelected) return false;

@@ -54,6 +54,10 @@ class CVOS_SavingSupport {
   // Loads the selected manager from the open save: 0; 2 when the data does
   // not load (the manager keeps its slots); the read's code otherwise.
   int LoadSaveGame();
+  // Whether the open save's data would load into the selected manager: 0;
+  // 2 when it does not (cut short, another layout); the read's code
+  // otherwise. The manager keeps its slots either way.
+  int CheckOpenSave();
   // Writes the selected manager as its save file; the previous file stays
   // whole unless the new one was written completely.
   bool SaveSettingsFile();

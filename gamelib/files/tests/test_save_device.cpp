@@ -204,6 +204,77 @@ TEST_F(SaveDevice, ReadOnlyCloseKeepsTheFileAndSecondOpenIsRefused) {
   b->Release();
 }
 
+// A save that may be read but not written (its file, its folder or both
+// made read-only) is no damaged save: it opens and loads, and every write
+// fails and leaves the file as it was.
+TEST_F(SaveDevice, ASaveThatMayNotBeWrittenLoadsAndStaysAsItIs) {
+  const char16_t* name = u"Game progression";
+  MakeSave(name, "intact progress", 2);
+  const std::string file = DataFile(name);
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  const auto bytes = ReadFile(file);
+  const struct {
+    const char* what;
+    bool file, folder;
+  } cases[] = {{"read-only file", true, false}, {"read-only folder", false, true}, {"both", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      CScopedMode fileMode(file, c.file ? 0444 : 0644);
+      CScopedMode folderMode(folder, c.folder ? 0555 : 0755);
+      CPermissionsBind bind;
+      if (!bind.Binds()) GTEST_SKIP() << "file modes do not bind this process";
+      CAbsSaveGame* save = nullptr;
+      ASSERT_EQ(Device().OpenSaveGame(&save, name, nullptr), KD_SAVE_OK);
+      std::string data(15, '?');
+      EXPECT_EQ(save->Read(data.data(), 15), KD_SAVE_OK);
+      EXPECT_EQ(data, "intact progress");
+      EXPECT_EQ(save->Write("lost", 4), KD_SAVE_FAILED);
+      EXPECT_EQ(save->Close(), KD_SAVE_OK);
+      save->Release();
+      CAbsSaveGame* over = nullptr;
+      EXPECT_EQ(Device().CreateSaveGame(&over, name, nullptr, 2, "4", 1), KD_SAVE_FAILED);
+      EXPECT_EQ(over, nullptr);
+      EXPECT_EQ(Device().GetOpenSaveCount(), 0u);
+    }
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no scratch file left beside the save";
+  }
+  // Not even readable: it cannot be loaded, but it is not damaged either.
+  CScopedMode fileMode(file, 0);
+  CPermissionsBind bind;
+  CAbsSaveGame* save = nullptr;
+  EXPECT_EQ(Device().OpenSaveGame(&save, name, (Device().GetSavesFolder() + Dir(name)).c_str()), KD_SAVE_FAILED);
+  EXPECT_EQ(save, nullptr);
+}
+
+// A copy of a save's folder under another name (a backup) holds the same
+// save name: the save is read from, and written to, the name's own folder.
+TEST_F(SaveDevice, ACopyOfASaveFolderIsNeverReadInItsPlace) {
+  const char16_t* name = u"Telemetry";
+  MakeSave(name, "old!");
+  const std::filesystem::path own = std::filesystem::path(DataFile(name)).parent_path();
+  for (const char* copy : {"0", "1", "backup", "a", "z", "9999999999", "Copy of save"})
+    std::filesystem::copy(own, own.parent_path() / copy);
+  MakeSave(name, "new!");
+  for (int round = 0; round < 2; ++round) {
+    int r;
+    EXPECT_EQ(Load(name, &r, 4), "new!");
+    EXPECT_EQ(r, KD_SAVE_OK);
+  }
+  CAbsSaveGame* save = nullptr;
+  ASSERT_EQ(Device().OpenSaveGame(&save, name, nullptr), KD_SAVE_OK);
+  EXPECT_EQ(save->Delete(), KD_SAVE_OK);
+  save->Release();
+  EXPECT_FALSE(std::filesystem::exists(own));
+  EXPECT_TRUE(std::filesystem::exists(own.parent_path() / "backup" / "savedata.dat"));
+  // Without its own folder the name's save is still found where it is.
+  int r;
+  EXPECT_EQ(Load(name, &r, 4), "old!");
+  EXPECT_EQ(r, KD_SAVE_OK);
+}
+
 CAbsSaveGame* g_poWriter = nullptr;
 
 // Lands the pending replacement just as a second open is about to lock.

@@ -1,7 +1,10 @@
 // The saving support over the hard-disk device in a temporary save root.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "gamelib/files/saves/SaveGame.h"
@@ -169,6 +172,69 @@ TEST_F(SavingSupport, FailedSaveKeepsThePreviousFile) {
   holder->Release();
   EXPECT_EQ(ReadFile(DataFile(u"Bike settings")), before);
   EXPECT_EQ(Device().GetOpenSaveCount(), 0u);
+}
+
+// While it lives, no file of this process grows past a size: a write past
+// it comes up short and then fails, as on a full disk.
+class CFileSizeLimit {
+ public:
+  explicit CFileSizeLimit(rlim_t bytes) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &m_kept);
+    getrlimit(RLIMIT_FSIZE, &m_limit);
+    struct rlimit limit = m_limit;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~CFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_limit);
+    sigaction(SIGXFSZ, &m_kept, nullptr);
+  }
+
+ private:
+  struct sigaction m_kept {};
+  struct rlimit m_limit {};
+};
+
+TEST_F(SavingSupport, ASaveThatRunsOutOfRoomKeepsThePreviousFile) {
+  SaveSlot(3, 257, 0, 5);
+  m_support.SelectSlotManager(3);
+  ASSERT_TRUE(m_support.SaveSettingsFile());
+  const std::string file = DataFile(u"Bike settings");
+  const auto before = ReadFile(file);
+  SaveSlot(3, 257, 1, 6);
+  {
+    CFileSizeLimit full(before.size() / 2);
+    EXPECT_FALSE(m_support.SaveSettingsFile());
+  }
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path() / "savedata.new"));
+  EXPECT_EQ(Device().GetOpenSaveCount(), 0u);
+  EXPECT_TRUE(m_support.SaveSettingsFile()) << "with room again";
+}
+
+// The save folders deleted while the game runs: a save being written then
+// fails to land and leaves nothing behind; the next save makes the folders
+// again.
+TEST_F(SavingSupport, SaveFoldersDeletedWhileTheGameRunsAreMadeAgain) {
+  SaveSlot(1, 0, 0, 7);
+  m_support.SelectSlotManager(1);
+  CAbsSaveGame* save = nullptr;
+  ASSERT_EQ(Device().CreateSaveGame(&save, u"Game progression", nullptr, 2, "4", 1), KD_SAVE_OK);
+  ASSERT_EQ(save->Write("lost", 4), KD_SAVE_OK);
+  std::filesystem::remove_all(m_root);
+  EXPECT_EQ(save->Close(), KD_SAVE_CLOSE_FAILED);
+  save->Release();
+  EXPECT_FALSE(std::filesystem::exists(m_root));
+
+  ASSERT_TRUE(m_support.SaveSettingsFile());
+  m_support.ResetAllSlotManagers();
+  ASSERT_EQ(m_support.OpenSaveGame(), KD_SAVE_OK);
+  EXPECT_EQ(m_support.LoadSaveGame(), KD_SAVE_OK);
+  m_support.Progression().SelectSlot(0, 0);
+  ASSERT_TRUE(m_support.Progression().LoadCurrentSlot());
+  EXPECT_EQ(m_data.Block(0), std::vector<uint8_t>(16, 7));
 }
 
 TEST_F(SavingSupport, SpaceForAllSavesLeavesManagersInUseAlone) {

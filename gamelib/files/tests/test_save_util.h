@@ -3,7 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +17,53 @@
 
 #include "gamelib/files/saves/SaveDevice.h"
 #include "gamelib/files/saves/SaveObj.h"
+
+// While it lives, the permission bits of files bind this thread even when
+// the tests run as root (as CI does): the capabilities that override them
+// are left out of the thread's effective set, and put back after.
+class CPermissionsBind {
+ public:
+  CPermissionsBind() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    if (syscall(SYS_capget, &header, m_aKept) != 0) return;
+    __user_cap_data_struct bound[2] = {m_aKept[0], m_aKept[1]};
+    bound[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    m_bChanged = syscall(SYS_capset, &header, bound) == 0;
+  }
+  ~CPermissionsBind() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    if (m_bChanged) syscall(SYS_capset, &header, m_aKept);
+  }
+  // False when this root thread could not give the capabilities up.
+  bool Binds() const { return m_bChanged || ::geteuid() != 0; }
+  CPermissionsBind(const CPermissionsBind&) = delete;
+  CPermissionsBind& operator=(const CPermissionsBind&) = delete;
+
+ private:
+  __user_cap_data_struct m_aKept[2] = {};
+  bool m_bChanged = false;
+};
+
+// A file's or folder's mode while it lives; the old mode after.
+class CScopedMode {
+ public:
+  CScopedMode(const std::string& path, mode_t mode) : m_path(path) {
+    struct stat st;
+    m_bKept = ::stat(path.c_str(), &st) == 0;
+    m_mode = m_bKept ? st.st_mode & 07777 : 0;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+  }
+  ~CScopedMode() {
+    if (m_bKept) ::chmod(m_path.c_str(), m_mode);
+  }
+  CScopedMode(const CScopedMode&) = delete;
+  CScopedMode& operator=(const CScopedMode&) = delete;
+
+ private:
+  std::string m_path;
+  mode_t m_mode = 0;
+  bool m_bKept = false;
+};
 
 class CTempSaveRoot : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlayer.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -95,12 +96,22 @@ void CVOS_ZVReplay::FollowTelemetry() {
 void CVOS_ZVReplay::ShowPlayPause() {
   IKD_RacePageRace* race = CKD_RacePageContext::Race();
   const bool running = m_bTransport && race && race->IsReplayRunning();
-  if (m_iRunningShown == (running ? 1 : 0)) return;
-  m_iRunningShown = running ? 1 : 0;
-  Button(kPause).SetVisible(running);
-  Button(kPause).SetActive(running);
-  Button(kPlay).SetVisible(!running);
-  Button(kPlay).SetActive(!running);
+  if (m_iRunningShown != (running ? 1 : 0)) {
+    m_iRunningShown = running ? 1 : 0;
+    Button(kPause).SetVisible(running);
+    Button(kPause).SetActive(running);
+    Button(kPlay).SetVisible(!running);
+    Button(kPlay).SetActive(!running);
+    m_bPlayPauseFocus = true;
+  }
+  // The one shown takes the focus (once it is placed): the two share a
+  // place, so Return on one lands on the other.
+  if (!m_bPlayPauseFocus) return;
+  CKD_ZPlacedObj* shown = Button(running ? kPause : kPlay).GetPlacedObj();
+  CKD_ZNavigationMng* navigation = m_poMovie ? m_poMovie->GetNavigation() : nullptr;
+  if (!navigation || !shown || !shown->FromNavigationPool()) return;
+  navigation->SetFocus(static_cast<CKD_ZNavigationObj*>(shown));
+  m_bPlayPauseFocus = false;
 }
 
 void CVOS_ZVReplay::ShowCamera(int32_t index) { m_oCamera.SetId("CAMERA_MODE", index >= 0 && index < kCameraNames ? index : 0); }

@@ -101,6 +101,8 @@ class CVOS_ZVReplay : public CRXAfterRaceCamera {
   int16_t m_iFullAlpha = -1;
   // The running state the play and pause buttons show (-1: not yet shown).
   int8_t m_iRunningShown = -1;
+  // The button just shown is still to take the focus.
+  bool m_bPlayPauseFocus = false;
   bool m_bQuitAsked = false;
   bool m_bReplayEffects = false;
   float m_fSoundDelay = kSoundDelay;

@@ -18,6 +18,8 @@
 #include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZTransition.h"
 #include "libs/plyxplayer/ZView.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
@@ -103,6 +105,48 @@ TEST_F(ReplayPage, TheTransportDrivesTheReplayAndPlayAndPauseTakeTurns) {
   Step();
   Step();
   EXPECT_EQ(pageRace.replayEffects, (std::vector<bool>{true, false}));
+}
+
+// Play and pause share a place: the one that shows takes the focus, so
+// Return pressed on one lands on the other, never on the bar's first button.
+TEST_F(ReplayPage, ReturnOnPlayOrPauseKeepsTheFocusOnTheirPlace) {
+  plyxtest::FakeMenuInput pads;
+  CKD_ZInputMng input;
+  input.SetSource(&pads);
+  m_player->SetInputMng(&input);
+  input.OnEvent(nullptr, 0, 0);
+  pageRace.replay = true;
+  auto* page = OpenReplay();
+  ASSERT_NE(page, nullptr);
+  CKD_ZNavigationMng* nav = page->GetFlashFile()->GetNavigation();
+  ASSERT_NE(nav, nullptr);
+  auto focused = [&]() -> std::string {
+    Step();
+    CKD_ZNavigationObj* f = nav->GetFocus();
+    return f ? f->GetName() : "(none)";
+  };
+  EXPECT_EQ(focused(), "BTN_2");  // paused: play
+  const struct {
+    int32_t command;
+    const char* focus;
+  } presses[] = {{IKD_RacePageRace::kReplayPlay, "BTN_7"},
+                 {IKD_RacePageRace::kReplayPause, "BTN_2"},
+                 {IKD_RacePageRace::kReplayPlay, "BTN_7"}};
+  for (const auto& p : presses) {
+    pageRace.replayCommands.clear();
+    pads.Set(0, CKD_ZInputMng::kOk, 127);
+    Step();
+    pads.Set(0, CKD_ZInputMng::kOk, 0);
+    for (int i = 0; i < 3; ++i) Step();  // the button's transition is taken a frame on
+    EXPECT_EQ(focused(), p.focus);
+    EXPECT_EQ(pageRace.replayCommands, std::vector<int32_t>{p.command});
+  }
+  // A playback that runs out pauses: play comes back with the focus.
+  pageRace.replayRunning = false;
+  EXPECT_EQ(focused(), "BTN_2");
+  m_player->UnloadAll();
+  Step();
+  m_player->SetInputMng(nullptr);
 }
 
 TEST_F(ReplayPage, TheTransportFadesWhenLeftAloneAndTheNextPressOnlyBringsItBack) {

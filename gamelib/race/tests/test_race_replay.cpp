@@ -20,9 +20,13 @@
 #include "gamelib/files/EnFile.h"
 #include "gamelib/race/CKD_VCR.h"
 #include "gamelib/race/CRace.h"
+#include "gamelib/race/IKD_RaceGraphics.h"
+#include "gamelib/race/SKD_RaceVehicleData.h"
 #include "gamelib/race/IKD_RaceInput.h"
 #include "gamelib/race/RaceTiming.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/physics/IKD_RaceVehicle.h"
+#include "gamelib/vehicles/vehicle/CKD_Vehicle.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 
@@ -78,6 +82,35 @@ struct RaceRun {
   int humanIndex = -1;
 };
 
+// Race graphics that keep where each bike is drawn: its physics place at
+// the last update the race gave them.
+class DrawnPlaces : public IKD_RaceGraphics {
+ public:
+  void SetRaceVehicles(int32_t vehicles, int32_t, IKD_RaceVehicle* const* list) override {
+    m_oVehicles.assign(list, list + vehicles);
+    drawn.assign(m_oVehicles.size(), ORV::GVector3(0.0f, 0.0f, 0.0f));
+  }
+  void UpdateEffectLimits(int32_t) override {}
+  void SetWorld(IKD_RaceWorld*) override {}
+  void StartRace(const uint8_t*, int32_t) override {}
+  void EndRace() override {}
+  void SetFocusVehicle(int32_t) override {}
+  void SetFullDetail(bool) override {}
+  void Update(float, float, bool) override {}
+  void PostPhysicsUpdate(float) override {
+    for (size_t i = 0; i < m_oVehicles.size(); ++i)
+      if (CKD_PhysicsComponent* p = m_oVehicles[i]->GetPhysicsComponent()) drawn[i] = p->m_Body.m_vPosition;
+  }
+  static IKD_RaceGraphics* Make() { return s_poLast = new DrawnPlaces; }
+
+  std::vector<ORV::GVector3> drawn;
+  static DrawnPlaces* s_poLast;
+
+ private:
+  std::vector<IKD_RaceVehicle*> m_oVehicles;
+};
+DrawnPlaces* DrawnPlaces::s_poLast = nullptr;
+
 class RaceReplay : public RaceSampleData {
  protected:
   void SetUp() override {
@@ -92,17 +125,17 @@ class RaceReplay : public RaceSampleData {
     std::filesystem::remove_all(m_scratch, ec);
   }
 
-  // A quick race of 27 on the test track with the human on grid slot 5;
-  // its AI seed set to aiSeed.
-  CAbsRace* MakeRace(int32_t aiSeed) {
+  // A quick race of 27 (or opponents + 1) on the test track with the human
+  // on grid slot 5 (the last, when fewer); its AI seed set to aiSeed.
+  CAbsRace* MakeRace(int32_t aiSeed, uint32_t opponents = 26) {
     CDB_RaceMng* rm = m_db->m_poRaceMng;
     rm->SetTrack(m_db->m_poTracks->FindByKey("TestRing"));
     rm->SetPilot(m_db->m_poPilots->FindByKey("R_Lindqvist"));
     m_db->SetGameMode(DB::QUICKRACE);
     CDB_QuickRace* qr = rm->m_poQuickRace;
-    qr->m_uOpponents = 26;
+    qr->m_uOpponents = opponents;
     qr->Prepare();
-    qr->m_uStartPosition = 4;
+    qr->m_uStartPosition = std::min(4u, opponents);
     qr->m_iSeed = 20091;
     SKD_RaceParameters* p = qr->BuildRaceParameters();
     if (!p) return nullptr;
@@ -299,3 +332,30 @@ TEST_F(RaceReplay, PlaybackKeepsTheResultAndTellsTheRaceKindOnce) {
 }
 
 }  // namespace
+
+// A playback that runs out rewinds and waits paused at its start: the bikes
+// are drawn there, on the grid, not where the playback left them.
+TEST_F(RaceReplay, APlaybackThatRanOutWaitsWithTheBikesDrawnOnTheGrid) {
+  IKD_RaceGraphics::SetMaker(&DrawnPlaces::Make);
+  CAbsRace* race = MakeRace(4242, 1);
+  IKD_RaceGraphics::SetMaker(nullptr);
+  ASSERT_NE(race, nullptr);
+  DrawnPlaces* graphics = DrawnPlaces::s_poLast;
+  ASSERT_EQ(race->GetRaceGraphics(), graphics);
+  m_input.m_bLive = true;
+  Drive(race);
+  ASSERT_EQ(race->GetRaceState(), CAbsRace::STATE_FINISHED);
+  m_input.m_bLive = false;
+  race->RequestReplay();
+  for (int f = 0; f < 200 * 60 && !race->GetVCR()->IsEnded(); ++f) {
+    race->SetAwaitedTrigger();
+    race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+  ASSERT_TRUE(race->GetVCR()->IsEnded());
+  for (int f = 0; f < 30; ++f) race->UpdateFrame(1.0f / 60.0f, 1.0f / 60.0f);
+  ASSERT_TRUE(race->IsPaused());
+  for (int i = 0; i < race->GetVehicleCount(); ++i) {
+    const ORV::GVector3 at = race->GetVData(i)->m_poVehicle->Physics()->m_Body.m_vPosition;
+    EXPECT_LT((graphics->drawn[static_cast<size_t>(i)] - at).Length(), 0.01f) << i;
+  }
+}

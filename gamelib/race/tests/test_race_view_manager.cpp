@@ -33,7 +33,10 @@
 #include "gamelib/renderlib/CKD_Flare.h"
 #include "gamelib/renderlib/CKD_Fog.h"
 #include "gamelib/renderlib/CKD_MotionBlur.h"
+#include "gamelib/vehicles/ai/CKD_AIManager.h"
+#include "gamelib/vehicles/ai/CKD_SampledSpline.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
+#include "gamelib/vehicles/replay/CKD_VehicleReplay.h"
 #include "gamelib/vehicles/vehicle/CKD_VehicleManager.h"
 #include "gamelib/vehicles/rider/CKD_RiderComponent.h"
 #include "engine/runtime/ThreadManager.h"
@@ -334,6 +337,38 @@ TEST_F(RaceViews, TvCamerasSwitchAsTheBikePassesTheirStretches) {
   EXPECT_TRUE(seen.count(0) && seen.count(1));
 }
 
+// On every sample track some TV camera films each sample of the racing
+// line: a stretch without one leaves the TV views on an empty road.
+TEST_F(RaceViews, EverySampleTracksTvCamerasFilmTheWholeLap) {
+  for (const char* key : {"TestRing", "Valverde", "LagoNero", "Cortavento"}) {
+    SCOPED_TRACE(key);
+    DestroyRace();
+    m_db->m_poRaceMng->SetTrack(m_db->m_poTracks->FindByKey(key));
+    m_db->m_poRaceMng->m_poQuickRace->Prepare();
+    SKD_RaceParameters* p = m_db->m_poRaceMng->m_poQuickRace->BuildRaceParameters();
+    ASSERT_NE(p, nullptr);
+    SetCurrentRaceParameters(p);
+    m_race = CreateRace(&m_input);
+    ASSERT_NE(m_race, nullptr);
+    cameralib::CKD_CameraSet* tv = m_race->GetRaceViewManager()->GetTvSet();
+    ASSERT_NE(tv, nullptr);
+    std::set<int32_t> ids;
+    for (uint32_t i = 0; i < tv->GetChildCount(); ++i)
+      ids.insert(static_cast<cameralib::CKD_TvCamera*>(tv->GetChild(i))->GetId());
+    const CKD_SampledSpline& line = m_race->GetVehicleManager()->GetAIManager()->RacingSpline();
+    ASSERT_GT(line.GetNumSamples(), 0);
+    int unfilmed = 0, unknown = 0;
+    for (int i = 0; i < line.GetNumSamples(); ++i) {
+      const int32_t id = line.GetSample(i)->m_iTvCameraId;
+      unfilmed += id < 0;
+      unknown += id >= 0 && !ids.count(id);
+    }
+    EXPECT_EQ(unfilmed, 0);
+    EXPECT_EQ(unknown, 0);
+    EXPECT_GE(ids.size(), 5u);
+  }
+}
+
 TEST_F(RaceViews, ReplayFallAndUmbrellaViews) {
   Frames(30);
   m_views->SetReplayState(2);
@@ -354,6 +389,21 @@ TEST_F(RaceViews, ReplayFallAndUmbrellaViews) {
   m_views->SetFollowedRiderFallTime(0.0f);
   Frames(2);
   EXPECT_EQ(Leaf(), "Rear Near");
+
+  // The race tells the cameras of its own playback: a fall in it is shown
+  // by the replay's cameras, not the fall camera.
+  m_views->SetFollowedRiderFallTime(0.0f);
+  Frames(2);
+  m_race->RequestReplay();
+  Frames(2);
+  ASSERT_TRUE(m_race->GetReplay() && m_race->GetReplay()->IsPlaying());
+  m_views->SelectReplayView();
+  m_views->SetFollowedRiderFallTime(1.0f);
+  Frames(2);
+  EXPECT_FALSE(m_views->IsFallenShown());
+  EXPECT_EQ(m_views->GetCurrentView()->GetClassId(), cameralib::ClassIds::TvCamera());
+  m_views->SetFollowedRiderFallTime(-1.0f);
+  Frames(2);
 
   // Getting up under the umbrella keeps the umbrella.
   m_views->SetFollowedRiderFallTime(1.0f);

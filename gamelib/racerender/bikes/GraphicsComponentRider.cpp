@@ -89,9 +89,10 @@ void CKD_GraphicsComponent::StartRider() {
     m_pRiderGround = new CKD_RiderTrackGround(map);
     m_pRider->SetCollisionMng(m_pRiderGround, kGroundAdjacencyMap);
   }
+  // He starts on the bike: his fall body is made ready when he is thrown
+  // off (which also starts his fall time; riding it stays negative).
   m_pRider->ResetForRace();
   m_pRider->UpdateBody(0.0f);
-  m_pRider->InitializePhysic();
   m_pRider->CreateRenderJobs();
 }
 

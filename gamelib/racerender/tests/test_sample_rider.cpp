@@ -327,14 +327,18 @@ TEST_F(SampleRiderTest, TheBikesValuesReachTheRider) {
   }
 }
 
+// The fall time is negative while he rides (the replay and the cameras
+// take 0 or more for a fall under way) and counts from his fall's start.
 TEST_F(SampleRiderTest, ACrashThrowsTheRiderOffOntoHisFallBody) {
   PlaceBike(0.0f, GVector3(0, 0, 0));
   Frame(0.02f);
+  EXPECT_LT(Rider().m_fFallTime, 0.0f) << "down before any fall";
   physics_->m_Body.m_vVelocity = GVector3(0, 0, 20);
   physics_->SetSkidState(Physics::Vehicle::kSkidCrashed);
   const GVector3 start = Rider().m_mBody.GetTranslation();
   for (int i = 0; i < 25; ++i) Frame(0.02f);
   EXPECT_EQ(CKD_RiderComponent::kFallThrown, Rider().m_iFallState);
+  EXPECT_NEAR(Rider().m_fFallTime, 0.5f, 0.03f);
   // The bike stays where it crashed; the rider flies on along the track.
   EXPECT_GT(Rider().m_mBody.GetTranslation().z - start.z, 3.0f);
   EXPECT_LT(Rider().m_mBody.GetTranslation().y, start.y + 2.0f);
@@ -342,6 +346,7 @@ TEST_F(SampleRiderTest, ACrashThrowsTheRiderOffOntoHisFallBody) {
   physics_->SetSkidState(Physics::Vehicle::kSkidNone);
   Frame(0.02f);
   EXPECT_EQ(CKD_RiderComponent::kFallRiding, Rider().m_iFallState);
+  EXPECT_LT(Rider().m_fFallTime, 0.0f);
   EXPECT_LT((Rider().m_mBody.GetTranslation() - At(BikeNode("RiderPos@bike_test"))).Length(), 1e-4f);
 }
 

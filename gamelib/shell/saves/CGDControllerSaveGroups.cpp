@@ -673,10 +673,15 @@ CFSMGroup* CGDController::BuildSettingsSaverCore() {
       {"NotEnoughtSpace", "BTN_CHOICE2", ">BACK_MC"},
       {"NotEnoughtSpace", "MC_CHANGED", "BWarnAutoSDis", IsSaveSupportFlagSet},
       {"NotEnoughtSpace", "MC_CHANGED", ">BACK_MC"},
+      // "Play without saving" leaves a save that cannot be read, or reads
+      // damaged, as it is: a damaged save is only replaced once the player
+      // has it deleted.
       {"LoadSettingsFailed", "BTN_CHOICE1", "SettingsStart"},
-      {"LoadSettingsFailed", "BTN_CHOICE2", "SaveSettingsDialog"},
+      {"LoadSettingsFailed", "BTN_CHOICE2", "BWarnAutoSDis", IsSaveSupportFlagSet},
+      {"LoadSettingsFailed", "BTN_CHOICE2", ">BACK_MC"},
       {"SettingsCorrupted", "BTN_CHOICE1", "SettingsStart"},
-      {"SettingsCorrupted", "BTN_CHOICE2", "SaveSettingsDialog"},
+      {"SettingsCorrupted", "BTN_CHOICE2", "BWarnAutoSDis", IsSaveSupportFlagSet},
+      {"SettingsCorrupted", "BTN_CHOICE2", ">BACK_MC"},
       {"SettingsCorrupted", "BTN_CHOICE3", "DeleteQ"},
       {"DeleteQ", "BTN_CHOICE1", "BWarnAutoSDis", IsSaveSupportFlagSet},
       {"DeleteQ", "BTN_CHOICE1", "SettingsCorrupted"},

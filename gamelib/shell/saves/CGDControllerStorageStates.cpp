@@ -122,6 +122,12 @@ void CGDController::CMCSettingsSaver::OnEnter() {
     switch (support->OpenSaveGame()) {
       case KD_SAVE_CORRUPT: return PostFlowEvent(this, "MCDATACORRUPT");
       case KD_SAVE_FAILED: return PostFlowEvent(this, "MCLOADFAILED");
+      case KD_SAVE_OK:
+        // A save whose data does not load (cut short, another layout) is
+        // as damaged as one whose signature is wrong: the player is asked
+        // before it is written over. It stays open to be deleted.
+        if (support->CheckOpenSave() == KD_SAVE_CORRUPT) return PostFlowEvent(this, "MCDATACORRUPT");
+        [[fallthrough]];
       default:
         if (support->IsCurrentSaveOfSlotMng()) support->CloseSaveGame();
         return PostFlowEvent(this, support->IsDeviceConnected() ? "MCSAVESETTINGS" : "MCISDIFFERENT");

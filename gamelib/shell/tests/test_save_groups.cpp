@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gamelib/database/master/CDB_QRBDatabase.h"
 #include "gamelib/files/saves/SaveDevice.h"
+#include "gamelib/files/saves/SaveGame.h"
 #include "gamelib/files/saves/SavingSupport.h"
 #include "gamelib/files/tests/test_save_util.h"
 #include "gamelib/shell/flow/CGDControllerStates.h"
@@ -162,6 +164,18 @@ class SaveGroups : public flowtest::DialogEnv {
     Support().Progression().CreateSlotObjects();
   }
   int DialogsShown() { return fakes.log.Count("Menu.LoadPage Menu\\dlg_"); }
+  std::string SavesFolder() const { return m_dir + "/Saves"; }
+  // Every file of the saves with its contents.
+  std::vector<std::pair<std::string, std::string>> SaveFiles() {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(SavesFolder())) {
+      if (!f.is_regular_file()) continue;
+      std::ifstream in(f.path(), std::ios::binary);
+      found.emplace_back(f.path().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 
   CFakeSlotData data;
   SaveGroupDevice device;
@@ -419,6 +433,133 @@ TEST_F(SaveGroups, PlayingWithoutSavingLeavesADamagedSaveAsItIs) {
   EXPECT_EQ(path, (Path{"WarnAutosaveDis", "UnUpdateMCImage", "UninitSlots", "SettingsEnd", "PROCEED_MC"}));
   EXPECT_TRUE(files() == damaged) << "the damaged save was written over";
   EXPECT_FALSE(Support().Progression().IsEnabled()) << "saving stays on, to meet the damage again";
+}
+
+// A save the player may read but not write (its folders and file made
+// read-only) is no damaged save: the first load reads it, and the next
+// autosave says the game could not be saved and leaves it as it was.
+TEST_F(SaveGroups, AnIntactSaveThatMayNotBeWrittenLoadsAndOnlyItsSavingFails) {
+  controller->Init();
+  data.Fill(0, 0x5A);
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  OpenDialog();
+  MessageTimeOver();
+  ASSERT_EQ(path.back(), "PROCEED_MC");
+  const auto saved = SaveFiles();
+  ASSERT_EQ(saved.size(), 1u);
+  std::vector<std::unique_ptr<CScopedMode>> readOnly;
+  readOnly.push_back(std::make_unique<CScopedMode>(SavesFolder(), 0555));
+  for (const auto& f : std::filesystem::recursive_directory_iterator(SavesFolder()))
+    readOnly.push_back(std::make_unique<CScopedMode>(f.path().string(), f.is_directory() ? 0555 : 0444));
+  CPermissionsBind bind;
+  if (!bind.Binds()) GTEST_SKIP() << "file modes do not bind this process";
+
+  Restart();
+  controller->Init();
+  data.Fill(0, 0);
+  PrepareProgress();
+  Enter(controller->BuildSettingsFirstLoad(), {"PROCEED_MC", "SKIP_MC"});
+  EXPECT_EQ(path, (Path{"SettingsStart", "LoadSettings", "CheckExtraData", "SettingsEnd", "PROCEED_MC"}));
+  Support().Progression().SelectSlot(0, 0);
+  ASSERT_TRUE(Support().Progression().LoadCurrentSlot());
+  EXPECT_EQ(data.Block(0), std::vector<uint8_t>(data.m_uDefault, 0x5A));
+
+  // As after that load: the device is known.
+  Restart();
+  controller->Init();
+  Support().SetDeviceConnected();
+  Enter(controller->BuildSetAutoSave(), {"PROCEED_MC", "DISABLED_MC"});
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(path.back(), "SaveSettingsDialog");
+  OpenDialog();
+  PlayPage();
+  EXPECT_EQ(path.back(), "SaveSettingsFailed");
+  path.clear();
+  Press(2);
+  EXPECT_EQ(path, (Path{"SettingsEnd", "PROCEED_MC"}));
+  EXPECT_TRUE(SaveFiles() == saved) << "the save was changed";
+}
+
+// Saving a bike set-up into a free slot writes the whole set-ups save. When
+// that save is damaged (its data cut short, or its signature wrong) or
+// cannot be read (another open holds it), the player is asked first, as
+// for any such save; going on without saving leaves it as it is. An intact
+// save is written at once, with the slots the player has.
+TEST_F(SaveGroups, ASlotSavedOverASaveThatDoesNotLoadAsksFirst) {
+  const struct {
+    const char* what;
+    void (*damage)(std::string& file);
+    bool held;
+    const char* question;  // null: written at once
+  } cases[] = {
+      {"data cut short", [](std::string& f) { f.resize(f.size() - 8); }, false, "SettingsCorrupted"},
+      {"signature wrong", [](std::string& f) { f[0] = 'X'; }, false, "SettingsCorrupted"},
+      {"held by another open", [](std::string&) {}, true, "LoadSettingsFailed"},
+      {"intact", [](std::string&) {}, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(SavesFolder());
+    dialogs.pendingLabel.clear();
+    Restart();
+    controller->Init();
+    Support().Init();
+    Support().GetFirstMemDevice();
+    Support().SelectSlotManager(3);
+    Support().BikeSettings().CreateSlotObjects();
+    Support().BikeSettings().SelectSlot(257, 1);
+    data.Fill(257, 0x11);
+    ASSERT_TRUE(Support().BikeSettings().SaveCurrentSlot());
+    ASSERT_TRUE(Support().SaveSettingsFile());
+    auto files = SaveFiles();
+    ASSERT_EQ(files.size(), 1u);
+    c.damage(files[0].second);
+    std::ofstream(files[0].first, std::ios::binary | std::ios::trunc) << files[0].second;
+    const auto before = SaveFiles();
+
+    Restart();
+    controller->Init();
+    CAbsSaveGame* holder = nullptr;
+    if (c.held) {
+      ASSERT_EQ(CKD_PCMemDeviceHD::Instance().OpenSaveGame(&holder, u"Bike settings", nullptr), KD_SAVE_OK);
+    }
+    Enter(controller->BuildGrpSaveBikeMng(), {"BACK_MC", "DISABLED_MC", "END_RACE"});
+    ASSERT_EQ(path, (Path{"InitSlot", "InitSlot2", "BikeSaveView"}));
+    dialogs.pendingLabel.clear();
+    Support().BikeSettings().SelectSlot(257, 0);
+    data.Fill(257, 0x42);
+    path.clear();
+    controller->SetEvent("SAVE_PROFILE", 1, 0);  // a free slot: the page asks nothing
+    Settle();
+    const Path toTheSave{"SaveGame", "StateEnableAbortOnSaveError", "AutosaveEnabled", "SettingsStart"};
+    ASSERT_GE(path.size(), toTheSave.size());
+    EXPECT_EQ(Path(path.begin(), path.begin() + 4), toTheSave);
+    if (c.question) {
+      EXPECT_EQ(path.back(), c.question);
+      path.clear();
+      Press(2);  // go on without saving
+      EXPECT_EQ(path, (Path{"BWarnAutoSDis", "StateDisableAbortOnSaveError", "BikeSaveView"}));
+      EXPECT_EQ(dialogs.pendingLabel, "EXIT");
+      if (holder) holder->Release();
+      EXPECT_TRUE(SaveFiles() == before) << "the save was written over";
+      continue;
+    }
+    ASSERT_EQ(path.back(), "SaveSettingsDialog");
+    OpenDialog();
+    MessageTimeOver();
+    EXPECT_EQ(path.back(), "BikeSaveView");
+    Restart();
+    controller->Init();
+    Support().Init();
+    Support().GetFirstMemDevice();
+    Support().SelectSlotManager(3);
+    Support().BikeSettings().CreateSlotObjects();
+    ASSERT_EQ(Support().OpenSaveGame(), KD_SAVE_OK);
+    ASSERT_EQ(Support().LoadSaveGame(), KD_SAVE_OK);
+    Support().BikeSettings().SelectSlot(257, 0);
+    ASSERT_TRUE(Support().BikeSettings().LoadCurrentSlot()) << "the player's new set-up was written";
+    EXPECT_EQ(data.Block(257)[0], 0x42);
+  }
 }
 
 TEST_F(SaveGroups, AWriteThatFailsOffersRetryAndGivingUpStillEndsTheAutosave) {
