@@ -98,7 +98,7 @@ void CKD_ZVBox::RefreshInfo() {
 }
 
 bool CKD_ZVBox::RegisterObj(CKD_ZPlacedObj* object) {
-  if (m_oAdvice.Bind(object) || m_oInfoBox.Bind(object)) return true;
+  if (m_oRemainingTime.Bind(object) || m_oAdvice.Bind(object) || m_oInfoBox.Bind(object)) return true;
   for (CVOS_ZOText& t : m_aoTexts)
     if (t.Bind(object)) return true;
   return CVOS_ZView::RegisterObj(object);

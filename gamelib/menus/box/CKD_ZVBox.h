@@ -2,7 +2,8 @@
 // championships between sessions: race, track, engineer, bike set-up and
 // options, the session's name, the player's place and the riders it
 // counts (the place line shows once the player has a time in the
-// session), the weather and the marker of unread advice. The page decides
+// session), the weather, the session's time left and the marker of unread
+// advice. The page decides
 // when a press may pass: once "BTN_race" is accepted the box is being left
 // and every later press is refused; the end of "BTN_go" becomes the game
 // flow's start event. After the weekend's last session the race button
@@ -11,6 +12,7 @@
 #pragma once
 
 #include "gamelib/menus/base/CVOS_ZView.h"
+#include "gamelib/menus/box/CKD_ZOBoxRemainingTime.h"
 #include "gamelib/menus/widgets/CKD_ZOChampionshipRankingRow.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 
@@ -43,8 +45,10 @@ class CKD_ZVBox : public CVOS_ZView {
   // The "WEEKEND_FINISHED" column the race button shows, -1 before the
   // weekend's end.
   int GetFinishedColumn() const { return m_iFinishedColumn; }
+  CKD_ZOBoxRemainingTime& RemainingTime() { return m_oRemainingTime; }
 
  private:
+  CKD_ZOBoxRemainingTime m_oRemainingTime;
   NewAdviceBtn m_oAdvice{"MOV_advice"};
   CKD_ZMovieInterface m_oInfoBox{"MOV_info_box"};
   CKD_ZOMultiStateTextButton m_aoButtons[kButtons];

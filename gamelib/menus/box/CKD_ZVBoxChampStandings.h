@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "gamelib/menus/base/CVOS_ZView.h"
+#include "gamelib/menus/box/CKD_ZOBoxRemainingTime.h"
 #include "gamelib/menus/champ/ChampStandingsRecords.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 
@@ -33,6 +34,7 @@ class CKD_ZVBoxChampStandings : public CVOS_ZView {
     return player ? m_aoPlayerRows[row >= 0 && row < kRows ? row : 0] : m_aoRows[row >= 0 && row < kRows ? row : 0];
   }
   CVOS_ZOText& Header(int column) { return m_aoHeaders[column >= 0 && column < kColumns ? column : 0]; }
+  CKD_ZOBoxRemainingTime& RemainingTime() { return m_oRemainingTime; }
   CKD_ZOMultiStateTextButton& Arrow(int which) { return m_aoArrows[which >= 0 && which < kArrows ? which : 0]; }
 
  private:
@@ -42,7 +44,7 @@ class CKD_ZVBoxChampStandings : public CVOS_ZView {
   void RefreshEvents();
   void RefreshArrows();
 
-  CKD_ZMovieInterface m_oRemainingTime{"MOV_rem_time"};
+  CKD_ZOBoxRemainingTime m_oRemainingTime;
   CKD_ZOMultiStateTextButton m_aoArrows[kArrows];
   CKD_ZOChampionshipRankingRow m_aoRows[kRows];
   CKD_ZOChampionshipRankingRow m_aoPlayerRows[kRows];

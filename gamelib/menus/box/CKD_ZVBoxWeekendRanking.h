@@ -13,6 +13,7 @@
 
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/box/BoxRankings.h"
+#include "gamelib/menus/box/CKD_ZOBoxRemainingTime.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "gamelib/menus/widgets/CKD_ZOStandingRow.h"
@@ -45,9 +46,10 @@ class CKD_ZVBoxWeekendRanking : public CVOS_ZView {
   CKD_ZOMultiStateTextButton& Arrow(bool down) { return down ? m_oDown : m_oUp; }
   CVOS_ZOText& Text(int t) { return m_aoTexts[t >= 0 && t < kTexts ? t : 0]; }
   CKD_ZOTime& YourTime() { return m_oYourTime; }
+  CKD_ZOBoxRemainingTime& RemainingTime() { return m_oRemainingTime; }
 
  private:
-  CKD_ZMovieInterface m_oRemainingTime{"MOV_rem_time"};
+  CKD_ZOBoxRemainingTime m_oRemainingTime;
   CKD_ZOMultiStateTextButton m_oSession;
   CKD_ZORowClip m_oSessionClip;
   CKD_ZOStatsLabelSwitch m_oSwitch{"BTN_right", "BTN_left", "TXT_value"};

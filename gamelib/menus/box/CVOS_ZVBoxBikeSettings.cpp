@@ -81,7 +81,6 @@ CVOS_ZVBoxBikeSettings::CVOS_ZVBoxBikeSettings(CKD_ZFlashFile* movie) : CKD_ZVCo
   const int32_t mode = KD_BoxGameMode();
   if ((mode == DB::WEEKEND || mode == DB::CHAMPIONSHIP) && KD_BoxRaceSession() == DB::SESSION_END)
     m_oData.SetState(CKD_ZOMultiStateObject::kDisabled);
-  m_oRemainingTime.SetActive(false);
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kBack).SetEnabled(true);
   PcButton(kExtra1).SetEnabled(true);

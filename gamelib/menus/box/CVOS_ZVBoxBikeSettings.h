@@ -15,6 +15,7 @@
 #include "gamelib/menus/base/CKD_ZTabHandler.h"
 #include "gamelib/menus/base/CKD_ZVContainer.h"
 #include "gamelib/menus/box/BikeSetupAreas.h"
+#include "gamelib/menus/box/CKD_ZOBoxRemainingTime.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "gamelib/menus/widgets/CVOS_ZOLabelSwitch.h"
@@ -54,7 +55,7 @@ class CVOS_ZVBoxBikeSettings : public CKD_ZVContainer {
   static void SetTipsArea(int32_t area);
 
   static inline int32_t s_iRememberedArea = KDBikeSetup::NO_AREA;
-  CKD_ZMovieInterface m_oRemainingTime{"MOV_rem_time"};
+  CKD_ZOBoxRemainingTime m_oRemainingTime;
   CKD_ZOMultiStateTextButton m_oMode;
   CKD_ZORowClip m_oModeClip;
   CVOS_ZOLabelSwitch m_oModeSwitch{"BTN_dx", "BTN_sx", "TXT_op_value"};

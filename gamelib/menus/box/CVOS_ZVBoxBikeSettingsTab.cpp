@@ -79,7 +79,6 @@ CVOS_ZVBoxBikeSettingsTab::CVOS_ZVBoxBikeSettingsTab(CKD_ZFlashFile* movie, int3
   } else {
     m_oAdvice.Refresh();
   }
-  m_oRemainingTime.SetActive(false);
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kBack).SetEnabled(true);
   PcButton(kExtra2).SetEnabled(true);

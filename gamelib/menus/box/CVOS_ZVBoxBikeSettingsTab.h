@@ -16,6 +16,7 @@
 
 #include "gamelib/menus/base/CKD_ZVTabView.h"
 #include "gamelib/menus/box/CKD_BikeSetupAreaEdit.h"
+#include "gamelib/menus/box/CKD_ZOBoxRemainingTime.h"
 #include "gamelib/menus/modes/CVOS_ZVTabQuickRaceOptions.h"
 #include "gamelib/menus/widgets/CKD_ZOChampionshipRankingRow.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
@@ -76,7 +77,7 @@ class CVOS_ZVBoxBikeSettingsTab : public CKD_ZVTabView {
   CVOS_ZOText m_aoTitles[kTitles];
   CKD_ZMovieInterface m_oBasic{"MOV_BASIC"};
   CKD_ZMovieInterface m_oAdvanced{"MOV_ADVANCED"};
-  CKD_ZMovieInterface m_oRemainingTime{"MOV_rem_time"};
+  CKD_ZOBoxRemainingTime m_oRemainingTime;
   NewAdviceBtn m_oAdvice{"MOV_tips"};
 };
 

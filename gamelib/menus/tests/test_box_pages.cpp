@@ -1623,6 +1623,65 @@ TEST_F(BoxPages, TheWeekendRankingPagesEightRowsAndShowsTheSuperpolesEliminated)
   m_races->m_poPilot = player;
 }
 
+// The box pages that carry the session's clock show the time the session
+// has left, captioned, while a practice or qualifying runs. From the races
+// on, in a time attack and in a session without an end they show no clock:
+// the panel stood there empty.
+TEST_F(BoxPages, TheSessionsTimeLeftShowsOnlyWhileATimedSessionRuns) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  SetSession(DB::WEEKEND, DB::FREE_PRACTICE_1);
+  CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(weekend, nullptr);
+  if (!weekend->HasSessions()) weekend->Prepare();
+  // The texts a player sees: visible and active objects only.
+  std::function<void(CKD_ZPlacedObj*, std::vector<std::u16string>*)> shown = [&](CKD_ZPlacedObj* o, auto* out) {
+    for (; o; o = o->GetNextSibling()) {
+      if (!o->IsVisible() || !o->IsActive()) continue;
+      CKD_ZCharacter* character = o->GetCharacter();
+      if (character && character->GetType() == kCharEditText)
+        if (const char16_t* text = static_cast<CKD_ZEditText*>(character)->StringOf(o)) out->push_back(text);
+      shown(o->GetFirstChild(), out);
+    }
+  };
+  const struct {
+    int32_t mode, session;
+    float left;
+    bool clock;
+  } cases[] = {{DB::WEEKEND, DB::FREE_PRACTICE_1, 1234.5f, true},
+               {DB::WEEKEND, DB::QUALIFYING_2, 1234.5f, true},
+               {DB::WEEKEND, DB::RACE_1, 1234.5f, false},
+               {DB::WEEKEND, DB::FREE_PRACTICE_1, -1.0f, false},
+               {DB::TIMEATTACK, DB::SESSION_NONE, 1234.5f, false}};
+  for (const char* movie : {"Menu\\box_champ.mwf", "Menu\\box_we_race_session_result.mwf",
+                            "Menu\\box_champ_stats_result.mwf", "Menu\\box_assetto_advanced.mwf"})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(movie) + " session " + std::to_string(c.session) + " left " + std::to_string(c.left));
+      SetSession(c.mode, c.session);
+      m_boxFlow.remaining = c.left;
+      ASSERT_NE(Open<CVOS_ZView>(movie), nullptr);
+      std::vector<std::u16string> texts;
+      shown(Player().GetFlashFile(m_id)->GetDisplayList()->GetUpdateRoot(), &texts);
+      const auto has = [&](const char16_t* t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+      EXPECT_EQ(has(u"Time left"), c.clock);
+      // No panel either when there is no clock.
+      std::function<CKD_ZPlacedObj*(CKD_ZPlacedObj*)> find = [&](CKD_ZPlacedObj* o) -> CKD_ZPlacedObj* {
+        for (; o; o = o->GetNextSibling()) {
+          if (std::strcmp(o->GetName(), "MOV_rem_time") == 0) return o;
+          if (CKD_ZPlacedObj* inside = find(o->GetFirstChild())) return inside;
+        }
+        return nullptr;
+      };
+      CKD_ZPlacedObj* panel = find(Player().GetFlashFile(m_id)->GetDisplayList()->GetUpdateRoot());
+      ASSERT_NE(panel, nullptr);
+      EXPECT_EQ(panel->IsVisible() && panel->IsActive(), c.clock);
+      if (c.clock) {
+        EXPECT_TRUE(has(u"20") && has(u"34")) << "20'34 left";
+      }
+    }
+  m_boxFlow.remaining = -1.0f;
+}
+
 // The box's standings: points by place in each race, empty cells for a
 // rider missing from a race, places only once the first event has
 // results, and eight riders a page.

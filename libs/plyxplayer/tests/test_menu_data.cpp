@@ -476,6 +476,9 @@ TEST_F(MenuData, EveryCaptionEndsClearOfItsValue) {
   std::vector<SCaptionedPage> pages(std::begin(kCaptionedPages), std::end(kCaptionedPages));
   pages.push_back({"team_sel", {"MOV_barra_exp0", "MOV_barra_know0", "MOV_barra_rel0"}});
   pages.push_back({"sc_overprint_tattack", {"MOV_time_rem"}});
+  // The pit box's session clock and its caption, in their own clip.
+  for (const char* box : {"box_champ", "box_assetto_sospensioni", "box_we_race_session_result", "box_champ_stats_result"})
+    pages.push_back({box, {"MOV_timeinfo"}, "MOV_rem_time"});
   const uint32_t empty = CKD_ZID("EMPTY_STRING").Get();
   constexpr float kGap = 8.0f;
   for (const auto& p : pages) {
