@@ -114,6 +114,7 @@ void CDX9VideoPlayer::SetTexture(ITexture* target, float left, float top, float 
 
 void CDX9VideoPlayer::Play() {
   if (!m_pStream) return;
+  m_bDrawLast = false;
   m_pStream->Run();
   m_iStatus = eVideoPlayerStatus_Playing;
   if (CXAudioDevice* device = CXAudioDevice::Instance()) device->RegisterActiveVideo(this);
@@ -150,19 +151,39 @@ void CDX9VideoPlayer::Update() {
   if (!m_pStream || !m_pStream->TakeCompletion()) return;
   // A looping movie starts again; one that ended before showing a single
   // picture since its last start would only fail again, and stops.
-  if (m_bLoop && m_pStream->PicturesSinceRewind() > 0)
+  if (m_bLoop && m_pStream->PicturesSinceRewind() > 0) {
     Rewind();
-  else
-    Stop();
+    return;
+  }
+  // The last picture may have come after the last frame was drawn (all of
+  // a short movie's on a busy machine): the movie stops now, and stays
+  // registered until the render side has drawn that picture.
+  if (m_iStatus == eVideoPlayerStatus_Playing && m_pRenderer && m_pRenderer->HasPictureToDraw()) {
+    m_pStream->Pause();
+    m_iStatus = eVideoPlayerStatus_Stopped;
+    m_bDrawLast = true;
+    return;
+  }
+  Stop();
 }
 
 void CDX9VideoPlayer::Render(CRenderDevice* device) {
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  if (m_pRenderer) m_pRenderer->Draw(device);
+  // Read before drawing: a stop at the movie's end that comes while this
+  // draw runs leaves the player listed for the next Render, which draws
+  // the picture that came with it.
+  const bool last = m_bDrawLast.exchange(false);
+  {
+    std::lock_guard<std::mutex> lock(m_renderLock);
+    if (m_pRenderer) m_pRenderer->Draw(device);
+  }
+  if (last)
+    if (CXAudioDevice* audio = CXAudioDevice::Instance()) audio->UnregisterActiveVideo(this);
 }
 
 void CDX9VideoPlayer::Terminate() {
   Stop();
+  if (m_bDrawLast.exchange(false))
+    if (CXAudioDevice* audio = CXAudioDevice::Instance()) audio->UnregisterActiveVideo(this);
   CVideoStream* stream;
   CVideoTextureRenderer* renderer;
   {

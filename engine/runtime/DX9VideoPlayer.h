@@ -4,8 +4,10 @@
 // newest picture into the target texture through its texture renderer.
 // Play registers it with the audio device as an active video, Stop takes
 // it off again; Update turns the end of the movie into a rewind (looping)
-// or a stop. The game's calls come from the update side, where the audio
-// device runs Update; Render runs on the main thread at the same time.
+// or a stop. A movie that stops at its end with its last picture not yet
+// drawn stays registered until the next Render has drawn it. The game's
+// calls come from the update side, where the audio device runs Update;
+// Render runs on the main thread at the same time.
 #pragma once
 
 #include <atomic>
@@ -62,6 +64,9 @@ class ORV_API CDX9VideoPlayer : public IVideoPlayer {
   bool m_bLoop = false;
   ITexture* m_pTarget = nullptr;
   int32_t m_iAppliedVolume = 0;
+  // Stopped at the movie's end, still registered: the next Render draws
+  // the last picture and takes the player off the audio device's list.
+  std::atomic<bool> m_bDrawLast{false};
   // Render (main thread) against Terminate (update thread).
   std::mutex m_renderLock;
 };

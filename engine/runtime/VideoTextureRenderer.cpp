@@ -84,6 +84,11 @@ bool CVideoTextureRenderer::ReceivePicture(const uint8_t* pixels, uint32_t pitch
   return true;
 }
 
+bool CVideoTextureRenderer::HasPictureToDraw() {
+  CMutexAutoLock lock(m_lock);
+  return m_bPending && m_pTarget && m_pInternal;
+}
+
 void CVideoTextureRenderer::Draw(CRenderDevice* device) {
   ITexture* target = nullptr;
   ITexture2d* picture = nullptr;

@@ -43,6 +43,8 @@ class ORV_API CVideoTextureRenderer {
 
   ITexture2d* GetInternalTexture() const { return m_pInternal; }
   bool HasPendingPicture() const { return m_bPending; }
+  // A pending picture the next Draw puts into a target.
+  bool HasPictureToDraw();
   bool IsUpToDate() const { return m_bUpToDate; }
 
  private:

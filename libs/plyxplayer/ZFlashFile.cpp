@@ -205,6 +205,11 @@ void CKD_ZFlashFile::SetInputEnabled(bool enabled) {
 
 bool CKD_ZFlashFile::IsInputEnabled() const { return m_poNavigation ? m_poNavigation->IsInputEnabled() : true; }
 
+bool CKD_ZFlashFile::AnswersKeys() const {
+  if (!IsInputEnabled() || !m_bViewInitialised || (m_poView && !m_poView->IsReady())) return false;
+  return !m_poNavigation || (!m_poNavigation->IsLocked() && !m_poNavigation->IsSuspended());
+}
+
 void CKD_ZFlashFile::SetNavigationEnabled(bool enabled) {
   // A page whose label turns its input on while a page over it holds the
   // pages below (it opened after them, in the same frame) is held with

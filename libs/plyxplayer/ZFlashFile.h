@@ -63,6 +63,11 @@ class CKD_ZFlashFile : public IDrawable2D {
   bool IsInputEnabled() const;
   void SetNavigationEnabled(bool enabled);
   bool IsNavigationEnabled() const { return IsInputEnabled(); }
+  // Whether a key pressed now acts on the page: its input on, its view set
+  // up and ready (a box camera walking holds it), its navigation neither
+  // locked (an entry clip, a carousel turning) nor suspended. A page that
+  // does not answer drops a press, as it would a player's.
+  bool AnswersKeys() const;
   // The Stop action "FRM_NAV_EN<n>" queues on the main timeline.
   void QueueStopMainTimeline();
   // Appends to the actions run after the records of the next movie frame;

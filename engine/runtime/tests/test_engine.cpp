@@ -705,12 +705,21 @@ TEST_F(EngineTest, WithoutSynchronisationTheUpdateThreadRunsFreely) {
 }
 
 // Under a test run's frame-rate ceiling (50 a second) the passes the
-// update thread repeats on its own start no sooner than 20 ms apart.
+// update thread repeats on its own start no sooner than 20 ms apart, and
+// each is handed the real time since the one before. The callback's own
+// clock cannot show the spacing: a busy machine may hold a pass between its
+// start and its callback, and the next pass, due already, follows at once.
+// What it can show is that the time handed over is real: a pass starts
+// after the callback of the pass before the last has returned.
 std::atomic<int> g_pacedPasses{0};
 std::chrono::steady_clock::time_point g_pacedPassTimes[6];
-void NotePacedPass(double, float, void*) {
+float g_pacedPassElapsed[6];
+void NotePacedPass(double, float elapsed, void*) {
   const int n = g_pacedPasses.load();
-  if (n < 6) g_pacedPassTimes[n] = std::chrono::steady_clock::now();
+  if (n < 6) {
+    g_pacedPassTimes[n] = std::chrono::steady_clock::now();
+    g_pacedPassElapsed[n] = elapsed;
+  }
   QuitAtPass(++g_pacedPasses);
 }
 
@@ -729,8 +738,13 @@ TEST_F(EngineTest, FreePassesKeepTheFrameRateCeiling) {
   unsetenv("ORV_TEST_FRAME_RATE");
   g_quitFramework = nullptr;
   ASSERT_GE(g_pacedPasses, 6);
-  for (int i = 1; i < 6; ++i)
-    EXPECT_GE(std::chrono::duration<double>(g_pacedPassTimes[i] - g_pacedPassTimes[i - 1]).count(), 0.0199) << i;
+  for (int i = 1; i < 6; ++i) {
+    EXPECT_GE(g_pacedPassElapsed[i], 0.0199f) << i;
+    if (i < 2) continue;
+    EXPECT_LE(g_pacedPassElapsed[i],
+              std::chrono::duration<double>(g_pacedPassTimes[i] - g_pacedPassTimes[i - 2]).count() + 1e-4)
+        << i;
+  }
 }
 
 // The default callbacks run the entity chain on the update thread and the

@@ -19,6 +19,7 @@
 #include "engine/runtime/VideoManager.h"
 #include "engine/runtime/VideoTextureRenderer.h"
 #include "engine/runtime/XAudioDevice.h"
+#include "pl/gfx/image.h"
 #include "pl/video/video.h"
 
 namespace {
@@ -224,6 +225,31 @@ TEST_F(VideoPlayerTest, EndOfMovieLoopsOrStops) {
     m_player->Release();
     m_player = nullptr;
   }
+}
+
+// A movie whose last pictures came after the last frame drawn (on a busy
+// machine, all of a short movie's) stops at its end all the same, and the
+// next frame draws its last picture into the target before the player
+// leaves the audio device's list.
+TEST_F(VideoPlayerTest, AMovieEndingBetweenFramesDrawsItsLastPicture) {
+  ITexture* target = NewTarget(16, 16);
+  CDX9VideoPlayer* player = Open(false);
+  ASSERT_NE(nullptr, player);
+  player->SetTexture(target, 0.0f, 0.0f, 1.0f, 1.0f);
+  player->Play();
+  ASSERT_TRUE(WaitFor([&] { return player->GetStatus() == eVideoPlayerStatus_Stopped; }, [&] { m_audio->Update(); }));
+  EXPECT_FALSE(player->GetRenderer()->IsUpToDate());
+  device_->BeginScene("");
+  m_audio->Render(device_);
+  device_->EndScene();
+  EXPECT_TRUE(player->GetRenderer()->IsUpToDate());
+  EXPECT_FALSE(Calls("DrawPrimitiveUP").empty());
+  pl::gfx::Image image;
+  ASSERT_EQ(pl::gfx::kOk, pl::gfx::ReadTexture(player->GetRenderer()->GetInternalTexture()->GetNativeTexture(), &image));
+  EXPECT_EQ(m_script.frames - 1, image.At(0, 0).data[0]) << "not the last picture";
+  EXPECT_EQ(0u, m_audio->GetNumActiveVideos());
+  EXPECT_EQ(eVideoPlayerStatus_Stopped, player->GetStatus());
+  target->Release();
 }
 
 // A stream that breaks ends like the movie's end: a looping player tries

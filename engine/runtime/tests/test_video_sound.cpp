@@ -24,6 +24,42 @@ namespace {
 
 using namespace ORV;
 
+// The amplitude of a tone in a capture: a high percentile of the sizes of
+// the samples where it sounds (0 for silence throughout). The decoding
+// thread feeds the sound as it reaches each picture, so a machine too busy
+// to decode in real time leaves the output silent between the pieces it
+// fed, in any number of places; how much of the capture sounds does not
+// move the level.
+double ToneLevel(const std::vector<float>& samples) {
+  std::vector<float> sounding;
+  for (float s : samples)
+    if (std::fabs(s) > 1e-4f) sounding.push_back(std::fabs(s));
+  if (sounding.empty()) return 0.0;
+  const size_t pick = sounding.size() * 9 / 10;
+  std::nth_element(sounding.begin(), sounding.begin() + pick, sounding.end());
+  return sounding[pick];
+}
+
+// The level reads alike from a tone played whole, one with silence before
+// and after it, and one with gaps all through it (a sound fed late).
+TEST(ToneLevelTest, GapsDoNotMoveTheLevel) {
+  const double kPi = 3.14159265358979323846;
+  auto tone = [&](size_t frames, float amplitude, size_t gapEvery, size_t gapLength, size_t silence) {
+    std::vector<float> out(silence, 0.0f);
+    for (size_t i = 0; i < frames; ++i)
+      out.push_back(gapEvery && i % gapEvery < gapLength ? 0.0f
+                                                          : amplitude * float(std::sin(2.0 * kPi * 500.0 * i / 48000.0)));
+    out.insert(out.end(), silence, 0.0f);
+    return out;
+  };
+  const double whole = ToneLevel(tone(19200, 0.5f, 0, 0, 0));
+  EXPECT_NEAR(0.5, whole, 0.01);
+  EXPECT_NEAR(whole, ToneLevel(tone(19200, 0.5f, 0, 0, 48000)), 0.005);
+  EXPECT_NEAR(whole, ToneLevel(tone(19200, 0.5f, 1500, 1000, 4000)), 0.005);
+  EXPECT_NEAR(0.5, ToneLevel(tone(19200, 0.25f, 1500, 1000, 0)) / whole, 0.01);
+  EXPECT_EQ(0.0, ToneLevel(std::vector<float>(4096, 0.0f)));
+}
+
 class VideoSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,11 +91,9 @@ class VideoSoundTest : public ::testing::Test {
     std::filesystem::remove_all(m_dir, ec);
   }
   // Plays the movie to its end on a fresh device; the level of the tone on
-  // output 0, as RMS over windows of 1024 frames (how long the capture runs
-  // on varies).
+  // output 0 of the capture (ToneLevel).
   double PlayAndCapture(bool audio, float volume) {
     std::remove(m_capture.c_str());
-    double energy = 0.0;
     {
       CXAudioDevice device;
       SAudioParams params{};
@@ -85,29 +119,10 @@ class VideoSoundTest : public ::testing::Test {
     FILE* f = std::fopen(m_capture.c_str(), "rb");
     if (!f) return 0.0;
     float frame[2];
-    std::vector<double> windows;
-    unsigned n = 0;
-    while (std::fread(frame, sizeof(float), channels, f) == channels) {
-      energy += double(frame[0]) * frame[0];
-      if (++n == 1024) {
-        windows.push_back(std::sqrt(energy / n));
-        energy = 0.0;
-        n = 0;
-      }
-    }
+    std::vector<float> output;
+    while (std::fread(frame, sizeof(float), channels, f) == channels) output.push_back(frame[0]);
     std::fclose(f);
-    if (windows.empty()) return 0.0;
-    // A high percentile of the windows where the tone sounds: a machine too
-    // busy to feed the output in time leaves gaps inside windows, which only
-    // ever lower a window's level, never raise it.
-    const double loudest = *std::max_element(windows.begin(), windows.end());
-    std::vector<double> sounding;
-    for (double w : windows)
-      if (w > loudest * 0.5) sounding.push_back(w);
-    if (sounding.empty()) return 0.0;  // silence throughout
-    const size_t pick = sounding.size() * 9 / 10;
-    std::nth_element(sounding.begin(), sounding.begin() + pick, sounding.end());
-    return sounding[pick];
+    return ToneLevel(output);
   }
 
   std::string m_dir, m_capture, m_driver;

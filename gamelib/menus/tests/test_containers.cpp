@@ -330,6 +330,7 @@ TEST_F(Containers, ACameraWalkHoldsInputUntilTheBoxReportsItFinished) {
   EXPECT_EQ(CKD_ZVContainer::kWalkingIn, C().GetCameraState());
   EXPECT_EQ(std::vector<std::string>({"options"}), camera.walks);
   EXPECT_FALSE(C().IsReady());
+  EXPECT_FALSE(C().GetFlashFile()->AnswersKeys());
   Press(CKD_ZInputMng::kPovUp);  // held
   EXPECT_EQ(3, C().GetCurrentTab());
   EXPECT_EQ(CKD_ZOMultiStateObject::kNormal, C().TabButton(0).GetState());  // not yet disabled
@@ -341,12 +342,16 @@ TEST_F(Containers, ACameraWalkHoldsInputUntilTheBoxReportsItFinished) {
 
   ASSERT_TRUE(C().EndEdit(true));  // walks back to the container's node
   EXPECT_EQ(CKD_ZVContainer::kWalkingBack, C().GetCameraState());
+  // The page is up again with its navigation free, yet a press now would be
+  // dropped: it does not answer keys until the walk ends.
+  EXPECT_FALSE(C().GetFlashFile()->AnswersKeys());
   SKD_ZTransition t;
   t.Set("ANY", 40, nullptr);
   EXPECT_EQ(0, C().OnTransition(&t));  // refused while walking
   camera.Finish();
   EXPECT_EQ(CKD_ZVContainer::kAtContainer, C().GetCameraState());
   EXPECT_TRUE(C().GetFlashFile()->IsDrawable());
+  EXPECT_TRUE(C().GetFlashFile()->AnswersKeys());
 
   // A node the camera does not have: the switch happens at once.
   C().m_oOptions.SetCameraNode("missing");

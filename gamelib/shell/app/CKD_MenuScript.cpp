@@ -599,13 +599,10 @@ bool CKD_MenuScript::IsStepPageReady(const SStep& step, CKD_ZFlashFile** page) c
   *page = FindInputPage(step.page);
   if (!*page) return false;
   // A key or a click waits for the page to answer it: a page whose
-  // navigation is locked (its entry clip, a carousel turning) or suspended
-  // drops a press, as it would a player's.
-  if (step.kind == kKey || step.kind == kHold || step.kind == kClick) {
-    const CKD_ZNavigationMng* navigation = (*page)->GetNavigation();
-    if (navigation && (!navigation->IsInputEnabled() || navigation->IsLocked() || navigation->IsSuspended()))
-      return false;
-  }
+  // navigation is locked (its entry clip, a carousel turning) or suspended,
+  // or whose view is not ready (a box camera walking), drops a press, as it
+  // would a player's.
+  if ((step.kind == kKey || step.kind == kHold || step.kind == kClick) && !(*page)->AnswersKeys()) return false;
   // A click waits, as a player would, for its button to show and be
   // enabled (a lobby's start button shows once every rider is ready).
   if (step.kind == kClick && !PressableButton(*page, step.argument)) return false;

@@ -20,11 +20,10 @@ void CKD_PageLog::Frame(CKD_ZPlayer* player) {
   ORV::CGrowableArray<CKD_ZMovieList::SEntry>& list = player->GetMovieList().Update();
   for (unsigned i = 0; i < list.size(); ++i) {
     CKD_ZFlashFile* movie = list[i].movie;
-    if (!movie || !movie->IsInputEnabled() || !movie->IsViewInitialised()) continue;
-    // A page whose navigation is locked (its entry or exit clip playing)
-    // or suspended does not answer keys yet.
-    const CKD_ZNavigationMng* navigation = movie->GetNavigation();
-    if (!navigation || !navigation->IsInputEnabled() || navigation->IsLocked() || navigation->IsSuspended()) continue;
+    // A page whose navigation is locked (its entry or exit clip playing) or
+    // suspended, or whose view is not ready (a box camera walking), does
+    // not answer keys yet.
+    if (!movie || !movie->GetNavigation() || !movie->AnswersKeys()) continue;
     if (!pages.empty()) pages += ", ";
     pages += movie->GetFileName();
   }
