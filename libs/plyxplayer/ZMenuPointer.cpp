@@ -3,6 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
+
 namespace {
 
 struct SPointer {
@@ -79,4 +82,23 @@ void ZForgetPointer(const CKD_ZInputMng* input) {
   SPointers& p = Pointers();
   std::lock_guard<std::mutex> hold(p.lock);
   p.byInput.erase(input);
+}
+
+bool ZIsSameObject(const CKD_ZPlacedObj* object, const CKD_ZPlacedObj* bound) {
+  return object && bound && (object == bound || bound->GetTwin() == object);
+}
+
+bool ZPointerOnArrows(const CKD_ZPlacedObj* object, const CKD_ZPlacedObj* left, const CKD_ZPlacedObj* right,
+                      CKD_ZPlacedObj* row, SKD_ZPointerAction* action) {
+  if (!action) return false;
+  if (ZIsSameObject(object, row)) {
+    action->focus = row;
+    action->action = SKD_ZPointerAction::kFocusOnly;
+    return true;
+  }
+  const bool isLeft = ZIsSameObject(object, left);
+  if (!isLeft && !ZIsSameObject(object, right)) return false;
+  action->focus = row;
+  action->action = isLeft ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight;
+  return true;
 }

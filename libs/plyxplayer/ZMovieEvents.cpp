@@ -12,6 +12,11 @@ bool CKD_ZMovieEvents::OnInput(const SInputMessage* message) {
   return !view || view->OnInput(message);
 }
 
+bool CKD_ZMovieEvents::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
+  CKD_ZView* view = m_poMovie ? m_poMovie->GetView() : nullptr;
+  return view && object && action && view->OnPointerPress(object, action);
+}
+
 void CKD_ZMovieEvents::OnButtonSound(CKD_ZPlacedObj* /*instance*/, int /*entry*/, uint16_t soundId) {
   CKD_ZCharacterMng* characters = m_poMovie ? m_poMovie->GetCharacterMng() : nullptr;
   CKD_ZCharacter* c = characters ? characters->FindCharacter(soundId) : nullptr;

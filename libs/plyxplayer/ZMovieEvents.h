@@ -18,6 +18,7 @@ class CKD_ZMovieEvents : public IKD_ZNavigationListener, public IKD_ZButtonListe
   explicit CKD_ZMovieEvents(CKD_ZFlashFile* movie) : m_poMovie(movie) {}
 
   bool OnInput(const SInputMessage* message) override;
+  bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
   void OnButtonSound(CKD_ZPlacedObj* instance, int entry, uint16_t soundId) override;
   void OnButtonTransition(CKD_ZPlacedObj* instance, const char* name, int code) override;
 

@@ -286,7 +286,28 @@ void CKD_ZNavigationMng::Frame() {
     for (CKD_ZNavigationObj* o = m_apLists[CurrentBuffer()]; o; o = o->m_poListNext)
       if (o->IsAvailable() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at)) hit = o;
     if (!hit) return;
+    // A movie not drawn (a container while one of its tabs is entered)
+    // leaves its buttons' clicks to the page shown over it; only its
+    // shortcuts answer, as their keys reach it.
+    if (m_poMovie && !m_poMovie->IsDrawable() && !hit->IsShortcut()) return;
     ZTakePointerPress(m_poInput);
+    // The page reads its own buttons first: an option row's arrow stands
+    // for the row's left or right, the row itself only for its focus. What
+    // it stands for goes to the page alone: a click never moves the focus
+    // by itself.
+    SKD_ZPointerAction as;
+    if (m_poListener && m_poListener->OnPointerPress(hit, &as)) {
+      if (as.focus && as.focus->FromNavigationPool()) {
+        auto* target = static_cast<CKD_ZNavigationObj*>(as.focus);
+        if ((target->GetBuffer() & 1) != CurrentBuffer() && target->GetTwin())
+          target = static_cast<CKD_ZNavigationObj*>(target->GetTwin());
+        if (NavUsable(target) && GetFocus() != target) SetFocus(target);
+      }
+      if (as.action == SKD_ZPointerAction::kFocusOnly) return;
+      const SInputMessage m{static_cast<uint8_t>(pad), as.action, 0, 0};
+      m_poListener->OnInput(&m);
+      return;
+    }
     if (hit->IsNavigable()) {
       SetFocus(hit);
       const SInputMessage m{static_cast<uint8_t>(pad), CKD_ZInputMng::kOk, 0, 0};
@@ -297,24 +318,18 @@ void CKD_ZNavigationMng::Frame() {
     // A shortcut stands for its key, which works whether or not the page
     // lets the button itself be pressed (the pages' own bottom bars are
     // shown pressed by the page as it takes the key).
-    {
-      uint8_t action = CKD_ZInputMng::kOk;
-      static const struct {
-        const char* name;
-        uint8_t action;
-      } kShortcuts[] = {{"PCBTN_OK", CKD_ZInputMng::kOk},          {"PCBTN_CONFIRM", CKD_ZInputMng::kOk},
-                        {"PCBTN_BACK", CKD_ZInputMng::kCancel},    {"PCBTN_EXTRA1", CKD_ZInputMng::kButton1},
-                        {"PCBTN_EXTRA2", CKD_ZInputMng::kButton2}, {"PCBTN_EXTRA3", CKD_ZInputMng::kButton3},
-                        {"PCBTN_EXTRA4", CKD_ZInputMng::kButton4}};
-      bool known = false;
-      for (const auto& s : kShortcuts)
-        if (ZEqualNoCase(hit->GetName(), s.name)) {
-          action = s.action;
-          known = true;
-        }
-      if (!known) return;
-      Offer(SInputMessage{static_cast<uint8_t>(pad), action, 0, 0});
-    }
+    static const struct {
+      const char* name;
+      uint8_t action;
+    } kShortcuts[] = {{"PCBTN_OK", CKD_ZInputMng::kOk},          {"PCBTN_CONFIRM", CKD_ZInputMng::kOk},
+                      {"PCBTN_BACK", CKD_ZInputMng::kCancel},    {"PCBTN_EXTRA1", CKD_ZInputMng::kButton1},
+                      {"PCBTN_EXTRA2", CKD_ZInputMng::kButton2}, {"PCBTN_EXTRA3", CKD_ZInputMng::kButton3},
+                      {"PCBTN_EXTRA4", CKD_ZInputMng::kButton4}};
+    for (const auto& s : kShortcuts)
+      if (ZEqualNoCase(hit->GetName(), s.name)) {
+        Offer(SInputMessage{static_cast<uint8_t>(pad), s.action, 0, 0});
+        return;
+      }
   };
   CKD_ZNavigationObj* focus = GetFocus();
   if (focus) m_bHadFocus = true;

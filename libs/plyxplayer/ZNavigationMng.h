@@ -25,7 +25,9 @@ class CKD_ZFlashFile;
 class CKD_ZInputMng;
 class IKD_ZButtonListener;
 class CKD_ZNavigationObj;
+class CKD_ZPlacedObj;
 struct SInputMessage;
+struct SKD_ZPointerAction;
 
 // The page's say on input: false when it consumed the message. The movie
 // answers through its view's CKD_ZView::OnInput.
@@ -33,6 +35,9 @@ class IKD_ZNavigationListener {
  public:
   virtual ~IKD_ZNavigationListener() {}
   virtual bool OnInput(const SInputMessage* message) = 0;
+  // A click on an object the focus never rests on: true when the page says
+  // what it stands for (ZMenuPointer.h).
+  virtual bool OnPointerPress(const CKD_ZPlacedObj* /*object*/, SKD_ZPointerAction* /*action*/) { return false; }
 };
 
 // The menus' virtual screen (1280 x 720 at start-up), which the side step

@@ -100,6 +100,12 @@ bool CKD_ZPluginView::OnInput(const SInputMessage* message) {
   return true;
 }
 
+bool CKD_ZPluginView::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
+  for (CKD_ZPlugin* p = m_poFirst; p; p = p->m_poViewNext)
+    if (p->OnPointerPress(object, action)) return true;
+  return false;
+}
+
 int CKD_ZPluginView::OnTransition(SKD_ZTransition* transition) {
   for (CKD_ZPlugin* p = m_poFirst; p; p = p->m_poViewNext) {
     const int answer = p->OnTransition(transition);

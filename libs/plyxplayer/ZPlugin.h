@@ -11,6 +11,7 @@
 class CKD_ZPlugin;
 class CKD_ZView;
 struct SInputMessage;
+struct SKD_ZPointerAction;
 struct SKD_ZTransition;
 
 // What a plug-in opens and closes with its screen.
@@ -49,6 +50,8 @@ class CKD_ZPlugin {
   // An unnamed interface offers the object down its chain.
   virtual bool ViewRegisterObj(CKD_ZPlacedObj* object);
   virtual bool OnInput(const SInputMessage* /*message*/) { return true; }
+  // A click on an object the focus never rests on (CKD_ZView::OnPointerPress).
+  virtual bool OnPointerPress(const CKD_ZPlacedObj* /*object*/, SKD_ZPointerAction* /*action*/) { return false; }
   virtual int OnTransition(SKD_ZTransition* /*transition*/) { return -1; }
   virtual bool IsReady() { return true; }
 

@@ -23,6 +23,8 @@ class CKD_ZPluginView : public CKD_ZView {
   void Update(float dt) override;
   void ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
+  // The first plug-in that knows the object answers.
+  bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
   int OnTransition(SKD_ZTransition* transition) override;
   bool IsReady() override;
 

@@ -14,6 +14,7 @@
 class CKD_ZFlashFile;
 class CKD_ZPlacedObj;
 struct SInputMessage;
+struct SKD_ZPointerAction;
 struct SKD_ZTransition;
 
 class CKD_ZView {
@@ -44,6 +45,10 @@ class CKD_ZView {
   virtual void SetFlashFile(CKD_ZFlashFile* movie) { m_poMovie = movie; }
   // False when the view consumed the input, true to pass it on.
   virtual bool OnInput(const SInputMessage* /*message*/) { return true; }
+  // A pointer's click on an object the focus never rests on (an option
+  // row's arrow): true when the view fills in what it stands for, which
+  // the navigation then hands to OnInput (ZMenuPointer.h).
+  virtual bool OnPointerPress(const CKD_ZPlacedObj* /*object*/, SKD_ZPointerAction* /*action*/) { return false; }
   // The movie's navigation manager enables that pad only.
   virtual void SetEnabledOnlyPad(int pad);
   virtual void Slot13() {}

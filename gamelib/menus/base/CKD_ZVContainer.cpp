@@ -252,6 +252,10 @@ int CKD_ZVContainer::OnTransition(SKD_ZTransition* transition) {
   }
   for (int i = 0; i < kTabs; ++i) {
     if (!m_apTabs[i] || !IsForCurrentLook(transition, i)) continue;
+    // A click presses a tab the keys have not browsed to: it becomes the
+    // current one first (a disabled one is not entered).
+    if (i != m_uCurrent) SetCurrentTab(i);
+    if (i != m_uCurrent) return plugins;
     if (!EnterTab(m_uCurrent)) return plugins;
     if (m_iMode == 1 && m_poMovie) m_poMovie->SetDrawable(false);
     if (BeginWalk(m_apTabs[i]->GetCameraNode())) {

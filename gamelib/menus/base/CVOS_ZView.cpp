@@ -2,6 +2,7 @@
 
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZPlugin.h"
 #include "orv/Memory.h"
+#include "orv/Report.h"
 
 CVOS_ZView::CVOS_ZView(CKD_ZFlashFile* movie) : CKD_ZPluginView(movie) {
   m_poNavigation = movie ? movie->GetNavigation() : nullptr;
@@ -55,6 +57,25 @@ bool CVOS_ZView::RegisterObj(CKD_ZPlacedObj* object) {
   if (m_oInfo.Bind(object) || m_oTitle.Bind(object)) return true;
   // The layout placeholders of the view.
   CKD_ZView::ViewRegisterObj(object);
+  return false;
+}
+
+void CVOS_ZView::ClickStandsFor(const CKD_ZCallbackInterface& button, uint8_t action) {
+  if (m_iClickButtons == kClickButtons) {
+    ORV::Report("CVOS_ZView::ClickStandsFor: no room for the button \"%s\"", button.GetName());
+    return;
+  }
+  m_aClickButtons[m_iClickButtons++] = SClickButton{&button, action};
+}
+
+bool CVOS_ZView::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
+  if (CKD_ZPluginView::OnPointerPress(object, action)) return true;
+  for (int i = 0; i < m_iClickButtons; ++i)
+    if (ZIsSameObject(object, m_aClickButtons[i].button->GetPlacedObj())) {
+      action->focus = nullptr;
+      action->action = m_aClickButtons[i].action;
+      return true;
+    }
   return false;
 }
 

@@ -7,6 +7,7 @@
 // from the engine allocator and Release gives them back to it.
 #pragma once
 
+#include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
 #include "gamelib/menus/widgets/CKD_ZOTextButton.h"
 #include "gamelib/menus/widgets/CVOS_ZOText.h"
 #include "libs/genericlib/IObject.h"
@@ -27,6 +28,8 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   bool PreFrame(float /*dt*/) override { return true; }
   void ViewRegisterObj(CKD_ZPlacedObj* object) override { RegisterObj(object); }
   bool OnInput(const SInputMessage* message) override;
+  // The plug-ins first, then the buttons the page gave an action.
+  bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
   void OnTransitionAccepted(SKD_ZTransition* /*transition*/) override { m_bTransitionAccepted = true; }
   bool OnTransitionEnd(SKD_ZTransition* /*transition*/) override { return false; }
   // A focus move, heard on the Update after it (null: no focus).
@@ -41,6 +44,15 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   // (they start disabled: a button only shown takes neither); one not
   // offered hides and answers nothing.
   void OfferPcButton(ePcButton which, bool offered = true);
+  // A click on the button (a page's or a list's arrow, which the focus
+  // never rests on or which the page turns with its keys) stands for that
+  // menu action, as its key would; a multi-state button in each of its
+  // looks.
+  void ClickStandsFor(const CKD_ZCallbackInterface& button, uint8_t action);
+  template <class W, bool kTracksShown>
+  void ClickStandsFor(TKD_ZOMultiStateButton<W, kTracksShown>& button, uint8_t action) {
+    for (int s = 0; s < CKD_ZOMultiStateObject::kStates; ++s) ClickStandsFor(button.StateButton(s), action);
+  }
   CVOS_ZOText& Title() { return m_oTitle; }
   CVOS_ZOText& Info() { return m_oInfo; }
   CKD_ZNavigationMng* GetNavigationMng() const { return m_poNavigation; }
@@ -60,4 +72,12 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   CVOS_ZOText m_oInfo;
   float m_fDelay = 0.0f;
   bool m_bDelayDone = true;
+
+ private:
+  static constexpr int kClickButtons = 64;
+  struct SClickButton {
+    const CKD_ZCallbackInterface* button;
+    uint8_t action;
+  } m_aClickButtons[kClickButtons] = {};
+  int m_iClickButtons = 0;
 };

@@ -12,11 +12,15 @@
 
 CKD_ZVBoxChampStandings::CKD_ZVBoxChampStandings(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
   static const char* const kArrowNames[kArrows] = {"BTN_up", "BTN_down", "BTN_left", "BTN_right"};
+  static const uint8_t kArrowActions[kArrows] = {CKD_ZInputMng::kPovUp, CKD_ZInputMng::kPovDown,
+                                                 CKD_ZInputMng::kPovLeft, CKD_ZInputMng::kPovRight};
   for (int a = 0; a < kArrows; ++a) {
     m_aoArrows[a].SetName(kArrowNames[a]);
-    // The arrows show where the lists can go; no look takes the focus.
+    // The arrows show where the lists can go; no look takes the focus, and
+    // a click on one moves as its key does.
     m_aoArrows[a].SetEnabled(false);
     AddPlugin(&m_aoArrows[a]);
+    ClickStandsFor(m_aoArrows[a], kArrowActions[a]);
   }
   KDChampStandings::NameLines(m_aoRows, m_aoPlayerRows, kRows, m_aoHeaders);
   if (movie) {

@@ -35,6 +35,9 @@ CKD_ZVBoxTelemetrySelect::CKD_ZVBoxTelemetrySelect(CKD_ZFlashFile* movie) : CVOS
     arrow->SetEnabled(false);
     AddPlugin(arrow);
   }
+  // A click on an arrow moves as up or down do.
+  ClickStandsFor(m_oUp, CKD_ZInputMng::kPovUp);
+  ClickStandsFor(m_oDown, CKD_ZInputMng::kPovDown);
   static const char* const kTextNames[kTexts] = {"TXT_track",     "TXT_title",     "TXT_weather",
                                                  "TXT_team_sel",  "TXT_info_dati", "TXT_data_save",
                                                  "TXT_lock_value1", "TXT_lock_value2", "TXT_time_save"};

@@ -12,6 +12,7 @@
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZStrings.h"
 #include "libs/plyxplayer/ZTransition.h"
+#include "libs/plyxplayer/ZInputMng.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ CKD_ZVBoxWeekendRanking::CKD_ZVBoxWeekendRanking(CKD_ZFlashFile* movie) : CVOS_Z
   for (CKD_ZOMultiStateTextButton* arrow : {&m_oUp, &m_oDown}) arrow->SetEnabled(false);
   AddPlugin(&m_oUp);
   AddPlugin(&m_oDown);
+  // A click on an arrow turns the page as up or down do.
+  ClickStandsFor(m_oUp, CKD_ZInputMng::kPovUp);
+  ClickStandsFor(m_oDown, CKD_ZInputMng::kPovDown);
   AddPlugin(&m_oSession);
   AddPlugin(&m_oSessionClip);
   static const char* const kPatterns[kStyles] = {"MOV_pos%d", "MOV_your_pos%d", "MOV_no_pos%d", "MOV_noyour_pos%d"};

@@ -46,6 +46,9 @@ CVOS_ZVMCTabBikeSlots::CVOS_ZVMCTabBikeSlots(CKD_ZFlashFile* movie, uint8_t kind
     arrow->SetEnabled(false);
     AddPlugin(arrow);
   }
+  // A click on an arrow moves as up or down do.
+  ClickStandsFor(m_oUp, CKD_ZInputMng::kPovUp);
+  ClickStandsFor(m_oDown, CKD_ZInputMng::kPovDown);
   for (int r = 0; r < kRows; ++r) {
     char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_opt%d", r + 1);

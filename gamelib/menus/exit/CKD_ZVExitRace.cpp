@@ -23,6 +23,9 @@ CKD_ZVExitRace::CKD_ZVExitRace(CKD_ZFlashFile* movie) : CKD_ZVLoading(movie) {
     arrow->SetEnabled(false);
     arrow->Hide();
   }
+  // A click on an arrow turns the page as left or right do (not confirm).
+  ClickStandsFor(m_oPrevious, CKD_ZInputMng::kPovLeft);
+  ClickStandsFor(m_oNext, CKD_ZInputMng::kPovRight);
   for (CVOS_ZOText* text : {&m_oOpNum, &m_oYourNum, &m_oDay, &m_oDate}) text->SetId("EMPTY_STRING", 0);
   m_oLapRecord.Clear();
   m_oYourTime.Clear();

@@ -44,6 +44,16 @@ CVOS_ZVTabGallery::CVOS_ZVTabGallery(CKD_ZFlashFile* movie) : CVOS_ZView(movie) 
   // The arrows are pressed from the pad only.
   m_oUp.SetEnabled(false);
   m_oDown.SetEnabled(false);
+  // A click on an arrow moves the list as up or down do, and on a row
+  // beside the current one (the second) a step towards it.
+  ClickStandsFor(m_oUp, CKD_ZInputMng::kPovUp);
+  ClickStandsFor(m_oDown, CKD_ZInputMng::kPovDown);
+  for (int r = 0; r < kRows; ++r) {
+    if (r == 1) continue;
+    const uint8_t towards = r == 0 ? CKD_ZInputMng::kPovUp : CKD_ZInputMng::kPovDown;
+    ClickStandsFor(m_aoOptions[r], towards);
+    ClickStandsFor(m_aoLocked[r], towards);
+  }
   m_oPhotoUnlocked.Link(&m_oPhoto);
   m_oPhotoNew.Link(&m_oPhotoNewImage);
   if (movie) movie->AddTextureLibrary(kPreviewLibrary, true);

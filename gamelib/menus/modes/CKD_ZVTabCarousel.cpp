@@ -72,6 +72,9 @@ CKD_ZVTabCarousel::CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int foc
     AddControl(arrow);
     AddPlugin(arrow);
   }
+  // A click on an arrow turns as left or right do.
+  ClickStandsFor(m_oLeft, CKD_ZInputMng::kPovLeft);
+  ClickStandsFor(m_oRight, CKD_ZInputMng::kPovRight);
   for (int k = 0; k < m_iButtons; ++k) {
     char name[32];  // room for any int
     std::snprintf(name, sizeof name, "BTN_item%d", k + 1);
@@ -81,6 +84,9 @@ CKD_ZVTabCarousel::CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int foc
     m_aoItems[k].SetEnabled(k == m_oList.GetFocusRow());
     AddControl(&m_aoItems[k]);
     AddPlugin(&m_aoItems[k]);
+    // A click on an item beside the one in focus turns a step towards it.
+    if (k != m_oList.GetFocusRow())
+      ClickStandsFor(m_aoItems[k], k < m_oList.GetFocusRow() ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight);
   }
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kBack).SetEnabled(true);

@@ -54,6 +54,9 @@ CVOS_ZVTabOptVideo::CVOS_ZVTabOptVideo(CKD_ZFlashFile* movie)
   // The arrows are pressed from the pad only: the focus never rests on them.
   m_oUp.SetEnabled(false);
   m_oDown.SetEnabled(false);
+  // A click on an arrow moves the list as up or down do.
+  ClickStandsFor(m_oUp, CKD_ZInputMng::kPovUp);
+  ClickStandsFor(m_oDown, CKD_ZInputMng::kPovDown);
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kBack).SetEnabled(true);
   LoadFromOptions();
@@ -141,12 +144,18 @@ bool CVOS_ZVTabOptVideo::BeginEdit() {
   return true;
 }
 
-void CVOS_ZVTabOptVideo::ReadLineOne() {
-  const int entry = m_uOffset + 1;
-  if (entry == kOpacityEntry)
-    m_iOpacity = m_aoSliders[1].GetValue() * 10;
-  else if (entry >= 1 && entry <= kEntries)
-    m_aValues[entry] = m_aoSwitches[1].GetValue() != 0 ? 1 : 0;
+void CVOS_ZVTabOptVideo::ReadLines() {
+  // The keys edit line 1; a click edits any line shown, which the other
+  // lines then hold as changed.
+  for (int line = 0; line < kLines; ++line) {
+    const int entry = m_uOffset + line;
+    if (IsSliderLine(line)) {
+      const int32_t tenths = m_aoSliders[line].GetValue();
+      if (line == 1 || tenths != m_iOpacity / 10) m_iOpacity = tenths * 10;
+    } else if (IsSwitchLine(line) && (line == 1 || m_aoSwitches[line].IsChanged())) {
+      m_aValues[entry] = m_aoSwitches[line].GetValue() != 0 ? 1 : 0;
+    }
+  }
 }
 
 void CVOS_ZVTabOptVideo::OnFrameLabel(const char* label) {
@@ -159,7 +168,7 @@ void CVOS_ZVTabOptVideo::OnFrameLabel(const char* label) {
     // The buttons' input comes back at the end of every step the page began.
     if (m_bStepping && m_poMovie) m_poMovie->SetInputEnabled(true);
     m_bStepping = false;
-    ReadLineOne();
+    ReadLines();
     const uint8_t previous = m_uOffset;
     m_uOffset = m_uTarget;
     ShowPcButtons();
@@ -232,7 +241,7 @@ void CVOS_ZVTabOptVideo::OnSelectionChanged(CKD_ZNavigationObj* selection) {
 
 bool CVOS_ZVTabOptVideo::ConfirmEdit() {
   CKD_ZVTabView::ConfirmEdit();
-  ReadLineOne();
+  ReadLines();
   if (CDB_Options* options = CDB_Options::Instance()) {
     CKD_VideoOptions video(options->m_oVideo);
     for (int e = 1; e <= kEntries; ++e)

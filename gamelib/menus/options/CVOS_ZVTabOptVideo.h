@@ -47,7 +47,7 @@ class CVOS_ZVTabOptVideo : public CKD_ZVTabView {
  private:
   static int Line(int line) { return line >= 0 && line < kLines ? line : 0; }
   void LoadFromOptions();
-  void ReadLineOne();
+  void ReadLines();
   void ShowLine(int line, bool option, bool slider);
   void Step(int direction);
   // Whether the movie's swap clip ("MOV_swap") holds the label and the

@@ -27,7 +27,13 @@ int ArrowOfInput(int action) {
 }  // namespace
 
 CVOS_ZVVideoOptions::CVOS_ZVVideoOptions(CKD_ZFlashFile* movie) : CVOS_ZView(movie) {
-  for (int i = 0; i < kArrows; ++i) m_aoArrows[i].SetName(kArrowNames[i]);
+  static const uint8_t kArrowActions[kArrows] = {CKD_ZInputMng::kPovLeft, CKD_ZInputMng::kPovRight,
+                                                 CKD_ZInputMng::kPovUp, CKD_ZInputMng::kPovDown};
+  for (int i = 0; i < kArrows; ++i) {
+    m_aoArrows[i].SetName(kArrowNames[i]);
+    // A click on an arrow moves the picture as its direction key does.
+    ClickStandsFor(m_aoArrows[i], kArrowActions[i]);
+  }
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kBack).SetEnabled(true);
   Info().SetId("CENTER_SCREEN_DESC", 0);

@@ -13,8 +13,11 @@
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "gamelib/menus/base/CVOS_ZView.h"
 #include "gamelib/menus/widgets/CKD_ZOMultiStateTextButton.h"
+#include "libs/plyxplayer/ZCharacter.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
+#include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransitionBehaviour.h"
 #include "libs/plyxplayer/tests/MenuInputFake.h"
 #include "libs/plyxplayer/tests/PlyxTestSupport.h"
@@ -96,6 +99,15 @@ class MenuFixture : public plyxtest::PlyxFixture {
     Frame();
     m_pads.Set(0, action, 0);
     for (int i = 0; i < 3; ++i) Frame();
+  }
+  // A pointer's click on the middle of a placed object, and the frames it
+  // takes the movie to act on it; false when the object is missing.
+  bool Click(CKD_ZPlacedObj* object) {
+    ORV::GVector2 middle;
+    if (!object || !object->GetCharacter() || !object->GetCharacter()->GetMiddlePoint(object, &middle)) return false;
+    ZQueuePointerPress(&m_input, middle.x, middle.y);
+    for (int i = 0; i < 4; ++i) Frame();
+    return true;
   }
 
   // Frames until the condition holds, at most the seconds of menu time

@@ -193,6 +193,31 @@ TEST_F(ExitScreens, TheQuickRaceTablePagesByItselfThenByTheArrows) {
   }
 }
 
+// A click on a page arrow turns the page as left or right do; it neither
+// confirms the table nor takes the focus from confirm.
+TEST_F(ExitScreens, ClickedArrowsTurnThePagesAndOnlyConfirmLeaves) {
+  RunQuickRace(25, 0);
+  auto* page = Open<CKD_ZVExitQuickRaceLoading>("Menu\\loading_exit_qrace.mwf");
+  ASSERT_NE(nullptr, page);
+  LoadingDone();
+  ASSERT_TRUE(page->NextArrow().IsShown(true));
+  const struct {
+    bool next;
+    int offset;
+  } clicks[] = {{true, 10}, {true, 20}, {false, 10}};
+  for (const auto& c : clicks) {
+    ASSERT_TRUE(Click((c.next ? page->NextArrow() : page->PreviousArrow()).GetPlacedObj()));
+    EXPECT_EQ(c.offset, page->GetPageOffset());
+    const CKD_ZNavigationObj* focus = page->GetNavigationMng()->GetFocus();
+    EXPECT_STREQ("PCBTN_CONFIRM", focus ? focus->GetName() : "none");
+  }
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(0, Raised("ZMODE_NORMAL"));
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kConfirm).GetPlacedObj()));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(1, Raised("ZMODE_NORMAL"));
+}
+
 TEST_F(ExitScreens, TheQuickRaceRowsShowPlacesTimesAndGaps) {
   RunQuickRace(12, 1);
   auto* page = Open<CKD_ZVExitQuickRaceLoading>("Menu\\loading_exit_qrace.mwf");

@@ -431,6 +431,77 @@ TEST_F(Options, DisplayChangesOnLineOneAreKeptThroughScrollingAndStoredOnConfirm
   }
 }
 
+// The mouse on the volume rows: a click on an arrow focuses its row and
+// steps the volume, heard at once, as left or right do; the confirm,
+// clicked, keeps it.
+TEST_F(Options, ClickedVolumeArrowsStepAndApplyAsTheKeysDo) {
+  SKD_OptionsAudio start;
+  start.bytes[SKD_OptionsAudio::kMusic] = 7;
+  start.bytes[SKD_OptionsAudio::kEffects] = 5;
+  m_services.WriteAudio(start);
+  Open();
+  Enter(CVOS_ZVOptions::kAudioTab);
+  auto* page = Page<CVOS_ZVTabOptAudio>(CVOS_ZVOptions::kAudioTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  const struct {
+    CVOS_ZOSlider* slider;
+    int row;
+    bool right;
+    int effects, music;  // the live bytes afterwards
+  } clicks[] = {
+      {&page->Music(), CVOS_ZVTabOptAudio::kMusicRow, true, 5, 8},
+      {&page->Effects(), CVOS_ZVTabOptAudio::kEffectsRow, false, 4, 8},
+      {&page->Music(), CVOS_ZVTabOptAudio::kMusicRow, false, 4, 7},
+  };
+  for (const auto& c : clicks) {
+    ASSERT_TRUE(Click((c.right ? c.slider->RightArrow() : c.slider->LeftArrow()).GetPlacedObj()));
+    const SKD_OptionsAudio live = m_services.GetAudio();
+    EXPECT_EQ(c.effects, live.bytes[SKD_OptionsAudio::kEffects]);
+    EXPECT_EQ(c.music, live.bytes[SKD_OptionsAudio::kMusic]);
+    EXPECT_EQ(page->Row(c.row).Current().GetNavigationObj(), page->GetNavigationMng()->GetFocus());
+  }
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kConfirm).GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(4, m_services.GetAudio().bytes[SKD_OptionsAudio::kEffects]);
+  EXPECT_TRUE(m_services.IsSettingsChanged());
+}
+
+// One click on a tab's cancel leaves the tab, not the options as well.
+TEST_F(Options, AClickedCancelLeavesOnlyTheTab) {
+  Open();
+  Enter(CVOS_ZVOptions::kVideoTab);
+  auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  m_flow.raised.clear();
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kBack).GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_TRUE(m_flow.raised.empty()) << m_flow.raised.front();
+  EXPECT_EQ(CVOS_ZVOptions::kVideoTab, m_screen->GetCurrentTab());
+}
+
+// The display list by clicks: the down arrow turns it as down does, and
+// any line shown changes by its arrows; confirm stores what the lines show.
+TEST_F(Options, ClicksTurnTheDisplayListAndChangeAnyLineShown) {
+  m_options->m_oVideo.m_abSwitches[4] = true;  // entry 4, line 3 once turned once
+  m_options->m_oVideo.m_abSwitches[2] = true;  // entry 2, line 1 then
+  Open();
+  Enter(CVOS_ZVOptions::kVideoTab);
+  auto* page = Page<CVOS_ZVTabOptVideo>(CVOS_ZVOptions::kVideoTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(Click(page->DownButton().GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return page->GetOffset() == 1 && page->GetNavigationMng()->IsInputEnabled(); }));
+  ASSERT_TRUE(Click(page->LineSwitch(3).RightArrow().GetPlacedObj()));
+  EXPECT_EQ(0, page->LineSwitch(3).GetValue());
+  EXPECT_EQ(page->OptionRow(3).Current().GetNavigationObj(), page->GetNavigationMng()->GetFocus());
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kConfirm).GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_FALSE(m_options->m_oVideo.m_abSwitches[4]);
+  EXPECT_TRUE(m_options->m_oVideo.m_abSwitches[2]) << "line 1 was not touched";
+}
+
 // The controls page over a real input manager with a scripted keyboard.
 TEST_F(Options, TheDisplayTabOffersTheCentreScreenOnItsFirstExtraButton) {
   Open();
@@ -1286,6 +1357,31 @@ TEST_F(Gallery, RowsShowTheItemsAroundTheCurrentOneAndTheArrowsTheWayOn) {
   Press(CKD_ZInputMng::kPovDown);
   EXPECT_TRUE(FramesUntil([&] { return page->GetCurrent() == 1 && page->GetFlashFile()->IsInputEnabled(); }));
   EXPECT_EQ(1, RowItem(page, 1));
+}
+
+// By clicks: the arrows move the list as up and down do, and a row beside
+// the current one moves it a step towards that row, the focus staying on
+// the current item's row.
+TEST_F(Gallery, ClicksOnTheArrowsAndRowsMoveTheList) {
+  auto* page = OpenGallery(ExtrasState::kCups);
+  ASSERT_NE(nullptr, page);
+  const struct {
+    const char* name;
+    std::function<CKD_ZPlacedObj*()> clicked;
+    int32_t current;
+  } clicks[] = {
+      {"down arrow", [&] { return page->Down().GetPlacedObj(); }, 1},
+      {"fourth row", [&] { return page->Option(3).GetPlacedObj(); }, 2},
+      {"first row", [&] { return page->Option(0).GetPlacedObj(); }, 1},
+      {"up arrow", [&] { return page->Up().GetPlacedObj(); }, 0},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Click(c.clicked()));
+    EXPECT_TRUE(FramesUntil([&] { return page->GetCurrent() == c.current && page->GetFlashFile()->IsInputEnabled(); }));
+    const CKD_ZNavigationObj* focus = page->GetNavigationMng()->GetFocus();
+    EXPECT_TRUE(focus && (focus == page->Option(1).GetPlacedObj() || focus == page->Locked(1).GetPlacedObj()));
+  }
 }
 
 // The gallery's "3 / 16" reads as one phrase too.

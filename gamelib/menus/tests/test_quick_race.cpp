@@ -242,6 +242,33 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
   EXPECT_EQ(chosen, page->GetCommittedIndex());
 }
 
+// The carousel's arrows, clicked, turn it as left and right do; an item
+// beside the one in focus turns it a step towards that item.
+TEST_F(QuickRace, ClickedCarouselArrowsAndItemsTurnIt) {
+  Enter(CVOS_ZVQuickRace::kTeamTab);
+  auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(page->IsEditing());
+  const int count = static_cast<int>(m_db->m_poTeams->GetCount());
+  const int committed = page->GetCommittedIndex();
+  const struct {
+    CKD_ZOMultiStateTextImageButton* item;  // null: an arrow
+    bool right;
+    int step;
+  } clicks[] = {{nullptr, true, 1}, {nullptr, true, 2}, {nullptr, false, 1},
+                {&page->ItemButton(3), true, 2}, {&page->ItemButton(0), false, 1}};
+  for (const auto& c : clicks) {
+    CKD_ZPlacedObj* clicked = c.item ? c.item->Current().GetPlacedObj()
+                                     : (c.right ? page->RightArrow() : page->LeftArrow()).Current().GetPlacedObj();
+    ASSERT_TRUE(Click(clicked));
+    ASSERT_TRUE(FramesUntil([&] {
+      return page->List().GetCurrent() == (committed + c.step) % count && !page->GetNavigationMng()->IsLocked();
+    })) << "the carousel did not turn to " << c.step;
+  }
+  EXPECT_TRUE(page->IsEditing());
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
 TEST_F(QuickRace, ConfirmingATeamWithoutRidersKeepsTheSelection) {
   CDB_TeamMng* teams = m_db->m_poTeams;
   const int count = static_cast<int>(teams->GetCount());
@@ -420,6 +447,70 @@ TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
     EXPECT_EQ(c.confirm ? 10 : 13, race->m_uStartPosition) << c.confirm;
     EXPECT_EQ(c.confirm ? 11 : 14, page->Grid().GetValue()) << c.confirm;
   }
+}
+
+// A click on a tab the keys have not browsed to enters that tab, not the
+// current one (the race tab, which would start the race).
+TEST_F(QuickRace, AClickOnATabEntersThatTab) {
+  for (const int tab : {CVOS_ZVQuickRace::kOptionsTab, CVOS_ZVQuickRace::kTrackTab}) {
+    SCOPED_TRACE(tab);
+    Reopen();
+    ASSERT_EQ(CVOS_ZVQuickRace::kRaceTab, m_container->GetCurrentTab());
+    ASSERT_TRUE(Click(m_container->TabButton(tab).Current().GetPlacedObj()));
+    ASSERT_TRUE(FramesUntil([&] { return m_container->IsCurrentTabActive(); }));
+    EXPECT_EQ(tab, m_container->GetCurrentTab());
+    auto* page = Page<CKD_ZVTabView>(tab);
+    ASSERT_NE(nullptr, page);
+    EXPECT_TRUE(page->IsEditing());
+    EXPECT_TRUE(m_flow.raised.empty());
+    m_flow.raised.clear();
+  }
+}
+
+// The mouse on the option rows: a click on a row's arrow focuses the row
+// and steps its value as left or right would, and a click on the row itself
+// only focuses it (the keys' confirm would leave the tab).
+TEST_F(QuickRace, ClicksOnTheOptionRowsStepAndFocusThemAsTheKeysDo) {
+  auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+  ASSERT_NE(nullptr, race);
+  race->m_uStartPosition = 13;  // grid position 14
+  race->m_uLapsPercentage = 25;
+  Reopen();
+  Enter(CVOS_ZVQuickRace::kOptionsTab);
+  auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(FramesUntil([&] { return page->IsEditing() && !page->GetNavigationMng()->IsLocked(); }));
+  using Page = CVOS_ZVTabQuickRaceOptions;
+  const int weather = page->Weather().GetValue();
+  const struct {
+    const char* name;
+    int row;
+    CVOS_ZOLabelSwitch* value;
+    int arrow;  // -1 left, 1 right, 0 the row itself
+    int after;
+  } clicks[] = {
+      {"laps, right", Page::kLaps, &page->Laps(), 1, 30},
+      {"grid, left", Page::kGrid, &page->Grid(), -1, 13},
+      {"grid, left again", Page::kGrid, &page->Grid(), -1, 12},
+      {"weather row", Page::kWeather, &page->Weather(), 0, weather},
+      {"laps row", Page::kLaps, &page->Laps(), 0, 30},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.name);
+    CKD_ZMovieInterface& arrow = c.arrow < 0 ? c.value->LeftArrow() : c.value->RightArrow();
+    CKD_ZOTextButton& row = page->Row(c.row).Current();
+    ASSERT_TRUE(Click(c.arrow ? arrow.GetPlacedObj() : row.GetPlacedObj()));
+    EXPECT_EQ(c.after, c.value->GetValue());
+    EXPECT_EQ(row.GetNavigationObj(), page->GetNavigationMng()->GetFocus());
+    EXPECT_TRUE(page->IsEditing());
+  }
+  EXPECT_EQ(13, race->m_uStartPosition) << "nothing is written before confirming";
+  EXPECT_TRUE(m_flow.raised.empty());
+  // The tab's confirm, clicked, writes them.
+  ASSERT_TRUE(Click(page->PcButton(CVOS_ZView::kConfirm).GetPlacedObj()));
+  ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
+  EXPECT_EQ(11, race->m_uStartPosition);
+  EXPECT_EQ(30, race->m_uLapsPercentage);
 }
 
 TEST_F(QuickRace, TheOpponentsRowSetsTheFieldAndKeepsThePlayerInsideIt) {

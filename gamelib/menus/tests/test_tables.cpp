@@ -140,6 +140,19 @@ TEST_F(Tables, DownOnTheLastRowTurnsThePageWhileTheArrowShows) {
   EXPECT_EQ("name3:30", Clip(0));
 }
 
+TEST_F(Tables, ClickedArrowsTurnThePagesAsUpAndDownDo) {
+  const struct {
+    bool next;
+    int page;
+  } clicks[] = {{true, 1}, {true, 2}, {false, 1}, {false, 0}};
+  for (const auto& c : clicks) {
+    CKD_ZOTextButton& arrow = c.next ? S().m_oPaged.NextButton() : S().m_oPaged.PrevButton();
+    ASSERT_TRUE(Click(arrow.GetPlacedObj()));
+    EXPECT_EQ(c.page, S().m_oPaged.GetPage());
+  }
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
 TEST_F(Tables, TheModelsNotificationRefreshesAndAQuietFrameFillsNothing) {
   S().m_oPaged.SetPage(2, false);
   const int asked = S().model.asked;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
@@ -128,6 +129,11 @@ bool ZTK_LabelSwitch::OnInput(const SInputMessage* message) {
   }
   m_fSinceChange = 0.0f;
   return false;
+}
+
+bool ZTK_LabelSwitch::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
+  return ZPointerOnArrows(object, m_oLeft.GetPlacedObj(), m_oRight.GetPlacedObj(),
+                          m_bAlwaysActive ? nullptr : FindPlacedObj(), action);
 }
 
 int ZTK_LabelSwitch::OnTransition(SKD_ZTransition* transition) {

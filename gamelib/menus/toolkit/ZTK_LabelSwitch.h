@@ -20,6 +20,8 @@ class ZTK_LabelSwitch : public CKD_ZPlugin, public IObject {
   void Update(float dt) override { m_fSinceChange += dt; }
   bool ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
+  // A click on an arrow is left or right on the switch's clip.
+  bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
   int OnTransition(SKD_ZTransition* transition) override;
   void OnEvent(IObject* sender, int32_t kind, int32_t data) override;
 

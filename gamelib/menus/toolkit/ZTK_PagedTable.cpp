@@ -2,6 +2,7 @@
 
 #include "gamelib/menus/toolkit/ZTK_ListModel.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
@@ -123,6 +124,17 @@ bool ZTK_PagedTable::OnInput(const SInputMessage* message) {
       NextPage(true);
   }
   return false;
+}
+
+bool ZTK_PagedTable::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
+  // A click on an arrow turns the page as up or down do; in focus mode from
+  // the row they turn it from (the first, the last filled one).
+  const bool prev = ZIsSameObject(object, m_oPrev.GetPlacedObj());
+  if (!action || (!prev && !ZIsSameObject(object, m_oNext.GetPlacedObj()))) return false;
+  ZTK_TableRow* row = m_bFocusMode && m_poTable ? m_poTable->GetRow(prev ? 0 : m_iLastFilled) : nullptr;
+  action->focus = row ? row->Current().GetPlacedObj() : nullptr;
+  action->action = prev ? CKD_ZInputMng::kPovUp : CKD_ZInputMng::kPovDown;
+  return true;
 }
 
 int ZTK_PagedTable::OnTransition(SKD_ZTransition* transition) {

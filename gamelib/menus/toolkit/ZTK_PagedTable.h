@@ -18,6 +18,7 @@ class ZTK_PagedTable : public CKD_ZPlugin {
 
   bool ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
+  bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
   // The arrows are the table's own: their presses never reach the game flow.
   int OnTransition(SKD_ZTransition* transition) override;
 

@@ -8,6 +8,7 @@
 #include "libs/plyxplayer/ZID.h"
 #include "libs/plyxplayer/ZTextDictionarySet.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransition.h"
@@ -144,6 +145,11 @@ bool CVOS_ZOLabelSwitch::OnInput(const SInputMessage* message) {
   }
   m_fSinceStep = 0.0f;
   return false;
+}
+
+bool CVOS_ZOLabelSwitch::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
+  return ZPointerOnArrows(object, m_oLeft.GetPlacedObj(), m_oRight.GetPlacedObj(),
+                          m_bAlwaysResponsive ? nullptr : FindPlacedObj(), action);
 }
 
 int CVOS_ZOLabelSwitch::OnTransition(SKD_ZTransition* transition) {

@@ -24,6 +24,8 @@ class CVOS_ZOLabelSwitch : public CKD_ZPlugin {
   void Update(float dt) override { m_fSinceStep += dt; }
   bool ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
+  // A click on an arrow is left or right on the row.
+  bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
   int OnTransition(SKD_ZTransition* transition) override;
 
   virtual void UpdateText();

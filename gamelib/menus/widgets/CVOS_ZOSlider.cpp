@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "orv/Report.h"
@@ -161,6 +162,11 @@ bool CVOS_ZOSlider::OnInput(const SInputMessage* message) {
     default:
       return true;
   }
+}
+
+bool CVOS_ZOSlider::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
+  if (m_bNotUsed) return false;
+  return ZPointerOnArrows(object, m_oLeft.GetPlacedObj(), m_oRight.GetPlacedObj(), FindPlacedObj(), action);
 }
 
 void CVOS_ZORealSlider::SetRealRange(float minimum, float maximum, int32_t count) {

@@ -33,6 +33,8 @@ class CVOS_ZOSlider : public CKD_ZPlugin {
   bool ViewRegisterObj(CKD_ZPlacedObj* object) override;
   // Steps from the pad while the slider is on and its row has the focus.
   bool OnInput(const SInputMessage* message) override;
+  // A click on an arrow is left or right on the row.
+  bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
   virtual void UpdateArrows();
 
   CKD_ZMovieInterface& Notch(int i) { return m_aoNotches[i >= 0 && i < kNotches ? i : 0]; }

@@ -278,8 +278,16 @@ class RecordInput : public IKD_ZNavigationListener {
     actions.push_back(m->action);
     return pass;
   }
+  // What a click on an object the focus never rests on stands for.
+  bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* as) override {
+    if (!pointerObject || !ZIsSameObject(object, pointerObject)) return false;
+    *as = pointerAction;
+    return true;
+  }
   std::vector<int> actions;
   bool pass = true;
+  const CKD_ZPlacedObj* pointerObject = nullptr;
+  SKD_ZPointerAction pointerAction;
 };
 
 }  // namespace
@@ -342,6 +350,64 @@ TEST_F(Navigation, APointerClickPressesTheButtonUnderIt) {
     for (int u = 0; u < updates; ++u) m_input.Update(1.0f / 60.0f);
     Nav()->Frame();
     EXPECT_EQ(updates < 12 ? 1u : 0u, page.actions.size());
+  }
+  Nav()->SetListener(nullptr);
+}
+
+// The page reads a clicked button first where it knows it: what the button
+// stands for (an option row's arrow: the row's left or right) reaches the
+// page alone, after the focus went where the page asked; the navigation
+// never moves the focus for it, nor presses anything, even when the page
+// lets the message through. A button the page does not know keeps the
+// navigation's own reading.
+TEST_F(Navigation, APointerClickThePageKnowsGoesToThePageAsItsMessage) {
+  Nav()->Frame();
+  RecordInput page;
+  Nav()->SetListener(&page);
+  Obj("SIDE")->SetEnabled(false);
+  constexpr int kFocusOnly = SKD_ZPointerAction::kFocusOnly;
+  const struct {
+    const char* name;
+    const char* clicked;
+    bool pageKnowsIt, locked;
+    const char* focusFirst;  // null: none asked
+    int action;
+    const char* focus;       // afterwards
+    std::vector<int> offered;
+  } cases[] = {
+      {"an arrow, focus asked, the page passes it", "SIDE", true, false, "TOP", CKD_ZInputMng::kPovDown, "TOP",
+       {CKD_ZInputMng::kPovDown}},
+      {"an arrow, no focus asked", "SIDE", true, false, nullptr, CKD_ZInputMng::kPovRight, "MIDDLE",
+       {CKD_ZInputMng::kPovRight}},
+      {"a row: its focus alone", "BOTTOM", true, false, "BOTTOM", kFocusOnly, "BOTTOM", {}},
+      {"a focusable button the page reads", "BOTTOM", true, false, nullptr, CKD_ZInputMng::kPovLeft, "MIDDLE",
+       {CKD_ZInputMng::kPovLeft}},
+      {"an arrow the page does not know", "SIDE", false, false, "TOP", CKD_ZInputMng::kPovLeft, "MIDDLE", {}},
+      {"page locked", "SIDE", true, true, "TOP", CKD_ZInputMng::kPovLeft, "MIDDLE", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Nav()->SetFocus(Obj("MIDDLE"));
+    Nav()->SetLocked(c.locked);
+    page.actions.clear();
+    page.pointerObject = c.pageKnowsIt ? Obj(c.clicked) : nullptr;
+    page.pointerAction.focus = c.focusFirst ? Obj(c.focusFirst) : nullptr;
+    page.pointerAction.action = static_cast<uint8_t>(c.action);
+    ORV::GVector2 middle;
+    ASSERT_TRUE(Obj(c.clicked)->GetCharacter()->GetMiddlePoint(Obj(c.clicked), &middle));
+    ZQueuePointerPress(&m_input, middle.x, middle.y);
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    EXPECT_EQ(c.offered, page.actions);
+    EXPECT_EQ(c.focus, Focus());
+    for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE"})
+      EXPECT_NE(CKD_ZNavigationObj::kPressed, Obj(n)->GetState()) << n;
+    // One click, one message.
+    page.actions.clear();
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    EXPECT_TRUE(page.actions.empty());
+    Nav()->SetLocked(false);
   }
   Nav()->SetListener(nullptr);
 }
