@@ -157,6 +157,17 @@ class QuickRace : public MenuFixture {
     while (m_container->GetCurrentTab() != tab) Press(CKD_ZInputMng::kPovDown);
     Press(CKD_ZInputMng::kOk);
   }
+  // The options tab entered over a race set to grid position 14 and a
+  // quarter of the laps; null when there is no quick race or no page.
+  CVOS_ZVTabQuickRaceOptions* OpenOptionsOn(CDB_QuickRace** race) {
+    *race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
+    if (!*race) return nullptr;
+    (*race)->m_uStartPosition = 13;  // grid position 14
+    (*race)->m_uLapsPercentage = 25;
+    Reopen();
+    Enter(CVOS_ZVQuickRace::kOptionsTab);
+    return Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+  }
   // One arrow press and the swap animation it plays, to its end.
   void Turn(CKD_ZVTabCarousel* page, int action) {
     const int before = page->List().GetCurrent();
@@ -414,13 +425,8 @@ TEST_F(QuickRace, OptionsAreWrittenOnlyByConfirmAndBackPutsTheSwitchesBack) {
     bool confirm;
   } cases[] = {{false}, {true}};
   for (const auto& c : cases) {
-    auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
-    ASSERT_NE(nullptr, race);
-    race->m_uStartPosition = 13;  // grid position 14
-    race->m_uLapsPercentage = 25;
-    Reopen();
-    Enter(CVOS_ZVQuickRace::kOptionsTab);
-    auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+    CDB_QuickRace* race = nullptr;
+    auto* page = OpenOptionsOn(&race);
     ASSERT_NE(nullptr, page);
     ASSERT_TRUE(page->IsEditing());
     EXPECT_EQ(14, page->Grid().GetValue());
@@ -471,13 +477,8 @@ TEST_F(QuickRace, AClickOnATabEntersThatTab) {
 // and steps its value as left or right would, and a click on the row itself
 // only focuses it (the keys' confirm would leave the tab).
 TEST_F(QuickRace, ClicksOnTheOptionRowsStepAndFocusThemAsTheKeysDo) {
-  auto* race = dynamic_cast<CDB_QuickRace*>(m_races->GetCurrentRace());
-  ASSERT_NE(nullptr, race);
-  race->m_uStartPosition = 13;  // grid position 14
-  race->m_uLapsPercentage = 25;
-  Reopen();
-  Enter(CVOS_ZVQuickRace::kOptionsTab);
-  auto* page = Page<CVOS_ZVTabQuickRaceOptions>(CVOS_ZVQuickRace::kOptionsTab);
+  CDB_QuickRace* race = nullptr;
+  auto* page = OpenOptionsOn(&race);
   ASSERT_NE(nullptr, page);
   ASSERT_TRUE(FramesUntil([&] { return page->IsEditing() && !page->GetNavigationMng()->IsLocked(); }));
   using Page = CVOS_ZVTabQuickRaceOptions;
