@@ -187,6 +187,24 @@ bool ZTK_ScrolledTable::OnInput(const SInputMessage* message) {
   return true;
 }
 
+bool ZTK_ScrolledTable::OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) {
+  if (!object || !focus) return false;
+  const int row = m_poTable ? FocusedRowClip(object, m_poTable) : -1;
+  if (row < 0 && !IsObject(object, m_oPrev.GetPlacedObj()) && !IsObject(object, m_oNext.GetPlacedObj()))
+    return false;
+  *focus = m_bFocusMode && row == m_iFocusRow ? m_poTable->GetRow(row)->Current().GetPlacedObj() : nullptr;
+  return true;
+}
+
+bool ZTK_ScrolledTable::OnPointerWheel(bool away, uint8_t* action) {
+  if (!action || !m_poTable || !m_bEnabled) return false;
+  if (m_bHorizontal)
+    *action = away ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight;
+  else
+    *action = away ? CKD_ZInputMng::kPovUp : CKD_ZInputMng::kPovDown;
+  return true;
+}
+
 void ZTK_ScrolledTable::OnFrameLabel(const char* label) {
   if (!label) return;
   if (ZEqualNoCase(label, "FRM_swap_left")) {
