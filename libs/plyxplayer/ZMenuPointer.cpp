@@ -14,6 +14,12 @@ struct SPointer {
   bool pressed = false;
   ORV::GVector2 pressedAt{0.0f, 0.0f};
   float age = 0.0f;
+  bool moveQueued = false;
+  ORV::GVector2 moveQueuedAt{0.0f, 0.0f};
+  bool moved = false;
+  ORV::GVector2 movedTo{0.0f, 0.0f};
+  int wheelQueued = 0;
+  int wheel = 0;
 };
 
 constexpr float kClickLife = 0.2f;
@@ -61,6 +67,38 @@ void ZTakePointerPress(const CKD_ZInputMng* input) {
   if (it != p.byInput.end()) it->second.pressed = false;
 }
 
+void ZQueuePointerMove(CKD_ZInputMng* input, float x, float y) {
+  if (!input) return;
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  SPointer& s = p.byInput[input];
+  s.moveQueued = true;
+  s.moveQueuedAt = ORV::GVector2(x, y);
+}
+
+bool ZGetPointerMove(const CKD_ZInputMng* input, ORV::GVector2* at) {
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  auto it = p.byInput.find(input);
+  if (it == p.byInput.end() || !it->second.moved) return false;
+  if (at) *at = it->second.movedTo;
+  return true;
+}
+
+void ZQueuePointerWheel(CKD_ZInputMng* input, int notches) {
+  if (!input || notches == 0) return;
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  p.byInput[input].wheelQueued += notches;
+}
+
+int ZGetPointerWheel(const CKD_ZInputMng* input) {
+  SPointers& p = Pointers();
+  std::lock_guard<std::mutex> hold(p.lock);
+  auto it = p.byInput.find(input);
+  return it == p.byInput.end() ? 0 : it->second.wheel;
+}
+
 void ZUpdatePointerPress(const CKD_ZInputMng* input, float dt) {
   SPointers& p = Pointers();
   std::lock_guard<std::mutex> hold(p.lock);
@@ -76,6 +114,11 @@ void ZUpdatePointerPress(const CKD_ZInputMng* input, float dt) {
     s.age += dt > 0.0f ? dt : 0.0f;
     if (s.age > kClickLife) s.pressed = false;
   }
+  s.moved = s.moveQueued;
+  s.movedTo = s.moveQueuedAt;
+  s.moveQueued = false;
+  s.wheel = s.wheelQueued;
+  s.wheelQueued = 0;
 }
 
 void ZForgetPointer(const CKD_ZInputMng* input) {

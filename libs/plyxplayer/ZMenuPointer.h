@@ -1,13 +1,15 @@
-// The menu input's pointer: a press of the pointer's main button at a point
-// of the menu screen (the window's client area scaled to the menus' screen
-// size). Any thread may queue one for a menu input manager; its Update makes
-// the first press queued since the last update the current click, which
-// the pages' navigation managers read while they hold the manager's lock,
-// as they read its queue. Pages run their navigation on their own movie
-// frames, which not every update brings, so the click stays current until
-// a page's button takes it or a fifth of a second has passed. A click is
-// one event: it never repeats, and never carries into a page that opens
-// because of it.
+// The menu input's pointer: presses of the pointer's main button, its
+// motion and its wheel at points of the menu screen (the window's client
+// area scaled to the menus' screen size). Any thread may queue them for a
+// menu input manager; its Update makes what was queued since the last
+// update current, and the pages' navigation managers read it while they
+// hold the manager's lock, as they read its queue.
+//
+// A click: the first press queued since the last update. Pages run their
+// navigation on their own movie frames, which not every update brings, so
+// the click stays current until a page's button takes it or a fifth of a
+// second has passed. A click is one event: it never repeats, and never
+// carries into a page that opens because of it.
 //
 // The navigation manager gives a click to the page's button under it (its
 // hit area; the one listed last, drawn on top, where buttons overlap): a
@@ -18,6 +20,18 @@
 // never rests on, stand for the row's left and right, and the row itself
 // for its focus alone. That message then goes to the page alone, as from
 // its key, and never moves the focus by itself.
+//
+// Motion: the last point the pointer moved to since the last update,
+// current for that update alone, as a key's press is: every page taking
+// input sees it once, and a pointer resting still brings none, so it never
+// takes the focus back from the keys. The button under it takes the focus
+// (the page reads it first: an arrow lights its row, a carousel's side
+// item nothing), as a later OK or click would act on it.
+//
+// The wheel: the notches turned since the last update (away from the
+// player positive), current for that update alone. Each notch reaches
+// every page taking input as a press of the key it stands for: up or down,
+// or what the page says (a carousel turns with left and right).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +50,9 @@ struct SKD_ZPointerAction {
 
   CKD_ZPlacedObj* focus = nullptr;
   uint8_t action = kFocusOnly;
+  // How many times the page gets the action (a carousel's item two places
+  // from the one in focus: two steps).
+  uint8_t steps = 1;
 };
 
 // Whether object is the bound one or its twin in the other display-list
@@ -55,7 +72,19 @@ bool ZGetPointerPress(const CKD_ZInputMng* input, ORV::GVector2* at);
 // A button took the click.
 void ZTakePointerPress(const CKD_ZInputMng* input);
 
+// The pointer moved to (x, y); a later move before the update replaces it.
+void ZQueuePointerMove(CKD_ZInputMng* input, float x, float y);
+// The point the pointer moved to during the last update; false when it
+// rested.
+bool ZGetPointerMove(const CKD_ZInputMng* input, ORV::GVector2* at);
+// The wheel turned notches (away from the player positive); they add up
+// until the update.
+void ZQueuePointerWheel(CKD_ZInputMng* input, int notches);
+// The notches of the last update (0: none).
+int ZGetPointerWheel(const CKD_ZInputMng* input);
+
 // For the input manager: its update (of dt seconds) makes a queued press
-// the current click and ages the current one; its destruction forgets both.
+// the current click and ages the current one, and makes the queued motion
+// and wheel current (the last ones dropped); its destruction forgets them.
 void ZUpdatePointerPress(const CKD_ZInputMng* input, float dt);
 void ZForgetPointer(const CKD_ZInputMng* input);

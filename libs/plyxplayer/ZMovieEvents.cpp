@@ -2,6 +2,7 @@
 
 #include "libs/plyxplayer/ZCharacterMng.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZSound.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
 #include "libs/plyxplayer/ZView.h"
@@ -15,6 +16,22 @@ bool CKD_ZMovieEvents::OnInput(const SInputMessage* message) {
 bool CKD_ZMovieEvents::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
   CKD_ZView* view = m_poMovie ? m_poMovie->GetView() : nullptr;
   return view && object && action && view->OnPointerPress(object, action);
+}
+
+bool CKD_ZMovieEvents::OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) {
+  CKD_ZView* view = m_poMovie ? m_poMovie->GetView() : nullptr;
+  if (!view || !object || !focus) return false;
+  if (view->IsReady()) return view->OnPointerOver(object, focus);
+  *focus = nullptr;
+  return true;
+}
+
+bool CKD_ZMovieEvents::OnPointerWheel(bool away, uint8_t* action) {
+  CKD_ZView* view = m_poMovie ? m_poMovie->GetView() : nullptr;
+  if (!view || !action) return false;
+  if (view->IsReady()) return view->OnPointerWheel(away, action);
+  *action = SKD_ZPointerAction::kFocusOnly;
+  return true;
 }
 
 void CKD_ZMovieEvents::OnButtonSound(CKD_ZPlacedObj* /*instance*/, int /*entry*/, uint16_t soundId) {

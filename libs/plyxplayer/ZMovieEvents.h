@@ -19,6 +19,10 @@ class CKD_ZMovieEvents : public IKD_ZNavigationListener, public IKD_ZButtonListe
 
   bool OnInput(const SInputMessage* message) override;
   bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
+  // A page not ready (a container while the box camera walks) lights
+  // nothing under the pointer and turns nothing with the wheel.
+  bool OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) override;
+  bool OnPointerWheel(bool away, uint8_t* action) override;
   void OnButtonSound(CKD_ZPlacedObj* instance, int entry, uint16_t soundId) override;
   void OnButtonTransition(CKD_ZPlacedObj* instance, const char* name, int code) override;
 

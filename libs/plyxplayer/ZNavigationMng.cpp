@@ -241,6 +241,10 @@ void CKD_ZNavigationMng::Offer(const SInputMessage& m) {
   } else {
     m_abSawPress[m.pad][m.action] = true;
   }
+  Act(m);
+}
+
+void CKD_ZNavigationMng::Act(const SInputMessage& m) {
   if (m_poListener && !m_poListener->OnInput(&m)) return;
   static const char* const kConfirm[] = {"PCBTN_OK", "PCBTN_CONFIRM"};
   static const char* const kBack[] = {"PCBTN_BACK"};
@@ -276,61 +280,106 @@ void CKD_ZNavigationMng::Offer(const SInputMessage& m) {
   }
 }
 
+int CKD_ZNavigationMng::PointerPad() const {
+  int pad = 0;
+  while (pad < kPads && !m_abPadEnabled[pad]) ++pad;
+  return pad;
+}
+
+CKD_ZNavigationObj* CKD_ZNavigationMng::ObjectAt(const ORV::GVector2& at) const {
+  CKD_ZNavigationObj* hit = nullptr;
+  for (CKD_ZNavigationObj* o = m_apLists[CurrentBuffer()]; o; o = o->m_poListNext)
+    if (o->IsAvailable() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at)) hit = o;
+  return hit;
+}
+
 // A click goes to the topmost usable object under it (ZMenuPointer.h).
+void CKD_ZNavigationMng::Click(const ORV::GVector2& at) {
+  const int pad = PointerPad();
+  if (pad == kPads) return;
+  CKD_ZNavigationObj* hit = ObjectAt(at);
+  if (!hit) return;
+  // A movie not drawn (a container while one of its tabs is entered)
+  // leaves its buttons' clicks to the page shown over it; only its
+  // shortcuts answer, as their keys reach it.
+  if (m_poMovie && !m_poMovie->IsDrawable() && !hit->IsShortcut()) return;
+  ZTakePointerPress(m_poInput);
+  // The page reads its own buttons first: an option row's arrow stands
+  // for the row's left or right, the row itself only for its focus. What
+  // it stands for goes to the page alone: a click never moves the focus
+  // by itself.
+  SKD_ZPointerAction as;
+  if (m_poListener && m_poListener->OnPointerPress(hit, &as)) {
+    if (as.focus && as.focus->FromNavigationPool()) {
+      auto* target = static_cast<CKD_ZNavigationObj*>(as.focus);
+      if ((target->GetBuffer() & 1) != CurrentBuffer() && target->GetTwin())
+        target = static_cast<CKD_ZNavigationObj*>(target->GetTwin());
+      if (NavUsable(target) && GetFocus() != target) SetFocus(target);
+    }
+    if (as.action == SKD_ZPointerAction::kFocusOnly) return;
+    const SInputMessage m{static_cast<uint8_t>(pad), as.action, 0, 0};
+    for (int step = 0; step < as.steps; ++step) m_poListener->OnInput(&m);
+    return;
+  }
+  if (hit->IsNavigable()) {
+    SetFocus(hit);
+    const SInputMessage m{static_cast<uint8_t>(pad), CKD_ZInputMng::kOk, 0, 0};
+    if (m_poListener && !m_poListener->OnInput(&m)) return;
+    Press(hit);
+    return;
+  }
+  // A shortcut stands for its key, which works whether or not the page
+  // lets the button itself be pressed (the pages' own bottom bars are
+  // shown pressed by the page as it takes the key).
+  static const struct {
+    const char* name;
+    uint8_t action;
+  } kShortcuts[] = {{"PCBTN_OK", CKD_ZInputMng::kOk},          {"PCBTN_CONFIRM", CKD_ZInputMng::kOk},
+                    {"PCBTN_BACK", CKD_ZInputMng::kCancel},    {"PCBTN_EXTRA1", CKD_ZInputMng::kButton1},
+                    {"PCBTN_EXTRA2", CKD_ZInputMng::kButton2}, {"PCBTN_EXTRA3", CKD_ZInputMng::kButton3},
+                    {"PCBTN_EXTRA4", CKD_ZInputMng::kButton4}};
+  for (const auto& s : kShortcuts)
+    if (ZEqualNoCase(hit->GetName(), s.name)) {
+      Offer(SInputMessage{static_cast<uint8_t>(pad), s.action, 0, 0});
+      return;
+    }
+}
+
+// The pointer moved: the button under it takes the focus, or what the page
+// says it lights. Nothing is pressed, and beside every button the focus
+// stays where it is.
+void CKD_ZNavigationMng::Hover(const ORV::GVector2& at) {
+  if (PointerPad() == kPads || (m_poMovie && !m_poMovie->IsDrawable())) return;
+  CKD_ZNavigationObj* hit = ObjectAt(at);
+  if (!hit) return;
+  CKD_ZPlacedObj* lit = hit;
+  if (m_poListener && m_poListener->OnPointerOver(hit, &lit)) {
+    if (!lit || !lit->FromNavigationPool()) return;
+  } else if (!hit->IsNavigable()) {
+    return;
+  }
+  auto* target = static_cast<CKD_ZNavigationObj*>(lit);
+  if ((target->GetBuffer() & 1) != CurrentBuffer() && target->GetTwin())
+    target = static_cast<CKD_ZNavigationObj*>(target->GetTwin());
+  if (NavUsable(target) && GetFocus() != target) SetFocus(target);
+}
+
+// Each notch is a press of the key it stands for, and no repeat of a key
+// held: a page that never saw that key go down still takes it. A notch
+// that makes the page take no more input (a carousel's turn) ends them.
+void CKD_ZNavigationMng::Wheel(int notches) {
+  const int pad = PointerPad();
+  if (pad == kPads || (m_poMovie && !m_poMovie->IsDrawable())) return;
+  const bool away = notches > 0;
+  uint8_t action = away ? CKD_ZInputMng::kPovUp : CKD_ZInputMng::kPovDown;
+  if (m_poListener && !m_poListener->OnPointerWheel(away, &action))
+    action = away ? CKD_ZInputMng::kPovUp : CKD_ZInputMng::kPovDown;
+  if (action >= CKD_ZInputMng::kActions) return;
+  for (int n = away ? notches : -notches; n > 0 && !m_bLocked && !m_bSuspended && m_bInputEnabled; --n)
+    Act(SInputMessage{static_cast<uint8_t>(pad), action, 0, 0});
+}
+
 void CKD_ZNavigationMng::Frame() {
-  auto Click = [this](const ORV::GVector2& at) {
-    int pad = 0;
-    while (pad < kPads && !m_abPadEnabled[pad]) ++pad;
-    if (pad == kPads) return;
-    CKD_ZNavigationObj* hit = nullptr;
-    for (CKD_ZNavigationObj* o = m_apLists[CurrentBuffer()]; o; o = o->m_poListNext)
-      if (o->IsAvailable() && o->GetCharacter() && o->GetCharacter()->IsPointInside(o, at)) hit = o;
-    if (!hit) return;
-    // A movie not drawn (a container while one of its tabs is entered)
-    // leaves its buttons' clicks to the page shown over it; only its
-    // shortcuts answer, as their keys reach it.
-    if (m_poMovie && !m_poMovie->IsDrawable() && !hit->IsShortcut()) return;
-    ZTakePointerPress(m_poInput);
-    // The page reads its own buttons first: an option row's arrow stands
-    // for the row's left or right, the row itself only for its focus. What
-    // it stands for goes to the page alone: a click never moves the focus
-    // by itself.
-    SKD_ZPointerAction as;
-    if (m_poListener && m_poListener->OnPointerPress(hit, &as)) {
-      if (as.focus && as.focus->FromNavigationPool()) {
-        auto* target = static_cast<CKD_ZNavigationObj*>(as.focus);
-        if ((target->GetBuffer() & 1) != CurrentBuffer() && target->GetTwin())
-          target = static_cast<CKD_ZNavigationObj*>(target->GetTwin());
-        if (NavUsable(target) && GetFocus() != target) SetFocus(target);
-      }
-      if (as.action == SKD_ZPointerAction::kFocusOnly) return;
-      const SInputMessage m{static_cast<uint8_t>(pad), as.action, 0, 0};
-      m_poListener->OnInput(&m);
-      return;
-    }
-    if (hit->IsNavigable()) {
-      SetFocus(hit);
-      const SInputMessage m{static_cast<uint8_t>(pad), CKD_ZInputMng::kOk, 0, 0};
-      if (m_poListener && !m_poListener->OnInput(&m)) return;
-      Press(hit);
-      return;
-    }
-    // A shortcut stands for its key, which works whether or not the page
-    // lets the button itself be pressed (the pages' own bottom bars are
-    // shown pressed by the page as it takes the key).
-    static const struct {
-      const char* name;
-      uint8_t action;
-    } kShortcuts[] = {{"PCBTN_OK", CKD_ZInputMng::kOk},          {"PCBTN_CONFIRM", CKD_ZInputMng::kOk},
-                      {"PCBTN_BACK", CKD_ZInputMng::kCancel},    {"PCBTN_EXTRA1", CKD_ZInputMng::kButton1},
-                      {"PCBTN_EXTRA2", CKD_ZInputMng::kButton2}, {"PCBTN_EXTRA3", CKD_ZInputMng::kButton3},
-                      {"PCBTN_EXTRA4", CKD_ZInputMng::kButton4}};
-    for (const auto& s : kShortcuts)
-      if (ZEqualNoCase(hit->GetName(), s.name)) {
-        Offer(SInputMessage{static_cast<uint8_t>(pad), s.action, 0, 0});
-        return;
-      }
-  };
   CKD_ZNavigationObj* focus = GetFocus();
   if (focus) m_bHadFocus = true;
   const bool inputAvailable = m_bInputEnabled && !m_bLocked && !m_bSuspended;
@@ -345,8 +394,12 @@ void CKD_ZNavigationMng::Frame() {
     if (m.released && m.pad < kPads && m.action < CKD_ZInputMng::kActions) m_abSawPress[m.pad][m.action] = false;
     if (inputAvailable) Offer(m);
   }
-  ORV::GVector2 click;
-  if (inputAvailable && ZGetPointerPress(m_poInput, &click)) Click(click);
+  if (inputAvailable) {
+    ORV::GVector2 at;
+    if (ZGetPointerMove(m_poInput, &at)) Hover(at);
+    if (ZGetPointerPress(m_poInput, &at)) Click(at);
+    if (const int notches = ZGetPointerWheel(m_poInput)) Wheel(notches);
+  }
   m_poInput->Unlock();
 }
 

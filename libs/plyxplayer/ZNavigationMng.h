@@ -38,6 +38,12 @@ class IKD_ZNavigationListener {
   // A click on an object the focus never rests on: true when the page says
   // what it stands for (ZMenuPointer.h).
   virtual bool OnPointerPress(const CKD_ZPlacedObj* /*object*/, SKD_ZPointerAction* /*action*/) { return false; }
+  // The pointer moved over the object: true when the page says what that
+  // lights (*focus; none: nothing).
+  virtual bool OnPointerOver(const CKD_ZPlacedObj* /*object*/, CKD_ZPlacedObj** /*focus*/) { return false; }
+  // A wheel's notch (away: from the player): true when the page says which
+  // menu action it stands for; up or down otherwise.
+  virtual bool OnPointerWheel(bool /*away*/, uint8_t* /*action*/) { return false; }
 };
 
 // The menus' virtual screen (1280 x 720 at start-up), which the side step
@@ -127,6 +133,17 @@ class CKD_ZNavigationMng {
   void Press(CKD_ZNavigationObj* object);
   bool PressShortcut(const char* const* names, int count);
   void Offer(const SInputMessage& message);
+  // The message goes to the page and, unless it consumes it, moves or
+  // presses as its key does.
+  void Act(const SInputMessage& message);
+  // The pad a pointer's events come from: the first enabled one (kPads:
+  // none).
+  int PointerPad() const;
+  // The topmost available object under the point, or none.
+  CKD_ZNavigationObj* ObjectAt(const ORV::GVector2& at) const;
+  void Click(const ORV::GVector2& at);
+  void Hover(const ORV::GVector2& at);
+  void Wheel(int notches);
 
   CKD_ZFlashFile* m_poMovie;
   CKD_ZInputMng* m_poInput;

@@ -106,6 +106,18 @@ bool CKD_ZPluginView::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerA
   return false;
 }
 
+bool CKD_ZPluginView::OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) {
+  for (CKD_ZPlugin* p = m_poFirst; p; p = p->m_poViewNext)
+    if (p->OnPointerOver(object, focus)) return true;
+  return CKD_ZView::OnPointerOver(object, focus);
+}
+
+bool CKD_ZPluginView::OnPointerWheel(bool away, uint8_t* action) {
+  for (CKD_ZPlugin* p = m_poFirst; p; p = p->m_poViewNext)
+    if (p->OnPointerWheel(away, action)) return true;
+  return false;
+}
+
 int CKD_ZPluginView::OnTransition(SKD_ZTransition* transition) {
   for (CKD_ZPlugin* p = m_poFirst; p; p = p->m_poViewNext) {
     const int answer = p->OnTransition(transition);

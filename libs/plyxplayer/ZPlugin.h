@@ -52,6 +52,11 @@ class CKD_ZPlugin {
   virtual bool OnInput(const SInputMessage* /*message*/) { return true; }
   // A click on an object the focus never rests on (CKD_ZView::OnPointerPress).
   virtual bool OnPointerPress(const CKD_ZPlacedObj* /*object*/, SKD_ZPointerAction* /*action*/) { return false; }
+  // The pointer over an object (CKD_ZView::OnPointerOver): a plug-in that
+  // says nothing leaves it to what a click on the object would focus.
+  virtual bool OnPointerOver(const CKD_ZPlacedObj* /*object*/, CKD_ZPlacedObj** /*focus*/) { return false; }
+  // A wheel's notch (CKD_ZView::OnPointerWheel).
+  virtual bool OnPointerWheel(bool /*away*/, uint8_t* /*action*/) { return false; }
   virtual int OnTransition(SKD_ZTransition* /*transition*/) { return -1; }
   virtual bool IsReady() { return true; }
 

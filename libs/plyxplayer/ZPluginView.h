@@ -25,6 +25,8 @@ class CKD_ZPluginView : public CKD_ZView {
   bool OnInput(const SInputMessage* message) override;
   // The first plug-in that knows the object answers.
   bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
+  bool OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) override;
+  bool OnPointerWheel(bool away, uint8_t* action) override;
   int OnTransition(SKD_ZTransition* transition) override;
   bool IsReady() override;
 

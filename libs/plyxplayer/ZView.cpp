@@ -4,6 +4,7 @@
 
 #include "libs/plyxplayer/ZDisplayList.h"
 #include "libs/plyxplayer/ZFlashFile.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZPlacedObj.h"
 #include "libs/plyxplayer/ZTransitionMng.h"
@@ -39,6 +40,13 @@ CKD_ZView::CKD_ZView() : m_poMovie(nullptr) {
 }
 
 CKD_ZView::~CKD_ZView() {}
+
+bool CKD_ZView::OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) {
+  SKD_ZPointerAction click;
+  if (!OnPointerPress(object, &click)) return false;
+  *focus = click.focus;
+  return true;
+}
 
 bool CKD_ZView::InitWindow(int /*initParameter*/) {
   g_zviewGlobalLabel[0] = 0;

@@ -49,6 +49,13 @@ class CKD_ZView {
   // row's arrow): true when the view fills in what it stands for, which
   // the navigation then hands to OnInput (ZMenuPointer.h).
   virtual bool OnPointerPress(const CKD_ZPlacedObj* /*object*/, SKD_ZPointerAction* /*action*/) { return false; }
+  // The pointer moved over the object: true when the view says what that
+  // lights (*focus, none for nothing); by default what a click on it would
+  // focus first, when the view reads the click.
+  virtual bool OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus);
+  // A wheel's notch: true when the view says which menu action it stands
+  // for (the navigation's own reading: up or down).
+  virtual bool OnPointerWheel(bool /*away*/, uint8_t* /*action*/) { return false; }
   // The movie's navigation manager enables that pad only.
   virtual void SetEnabledOnlyPad(int pad);
   virtual void Slot13() {}

@@ -7,6 +7,7 @@
 #include "gamelib/menus/base/IKD_BoxCamera.h"
 #include "libs/plyxplayer/ZFlashFile.h"
 #include "libs/plyxplayer/ZInputMng.h"
+#include "libs/plyxplayer/ZMenuPointer.h"
 #include "libs/plyxplayer/ZNavigationMng.h"
 #include "libs/plyxplayer/ZNavigationObj.h"
 #include "libs/plyxplayer/ZTransition.h"
@@ -209,6 +210,18 @@ bool CKD_ZVContainer::OnInput(const SInputMessage* message) {
     default:
       return CVOS_ZView::OnInput(message);
   }
+}
+
+bool CKD_ZVContainer::OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) {
+  for (int i = 0; i < kTabs; ++i) {
+    if (!m_apTabs[i] || !ZIsSameObject(object, m_aoTabButtons[i].Current().GetPlacedObj())) continue;
+    *focus = nullptr;
+    if (IsCurrentTabActive() || !m_apTabs[i]->IsEnabled()) return true;
+    if (i != m_uCurrent) SetCurrentTab(i);
+    *focus = m_aoTabButtons[i].Current().GetPlacedObj();
+    return true;
+  }
+  return CVOS_ZView::OnPointerOver(object, focus);
 }
 
 bool CKD_ZVContainer::IsForCurrentLook(SKD_ZTransition* transition, int index) {

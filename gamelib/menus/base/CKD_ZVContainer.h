@@ -28,6 +28,9 @@ class CKD_ZVContainer : public CVOS_ZView {
   void Update(float dt) override;
   void OnObjectBound(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
+  // The pointer over a tab browses to it, as up and down would; over the
+  // entered tab's button, or any while a tab is entered, it lights nothing.
+  bool OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) override;
   void SetAlignment(float ax, float ay) override;
   int OnTransition(SKD_ZTransition* transition) override;
   bool IsReady() override;

@@ -60,12 +60,12 @@ bool CVOS_ZView::RegisterObj(CKD_ZPlacedObj* object) {
   return false;
 }
 
-void CVOS_ZView::ClickStandsFor(const CKD_ZCallbackInterface& button, uint8_t action) {
+void CVOS_ZView::ClickStandsFor(const CKD_ZCallbackInterface& button, uint8_t action, uint8_t steps) {
   if (m_iClickButtons == kClickButtons) {
     ORV::Report("CVOS_ZView::ClickStandsFor: no room for the button \"%s\"", button.GetName());
     return;
   }
-  m_aClickButtons[m_iClickButtons++] = SClickButton{&button, action};
+  m_aClickButtons[m_iClickButtons++] = SClickButton{&button, action, steps};
 }
 
 bool CVOS_ZView::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) {
@@ -74,9 +74,31 @@ bool CVOS_ZView::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction
     if (ZIsSameObject(object, m_aClickButtons[i].button->GetPlacedObj())) {
       action->focus = nullptr;
       action->action = m_aClickButtons[i].action;
+      action->steps = m_aClickButtons[i].steps;
       return true;
     }
   return false;
+}
+
+bool CVOS_ZView::OnPointerWheel(bool away, uint8_t* action) {
+  if (CKD_ZPluginView::OnPointerWheel(away, action)) return true;
+  bool sideways = false;
+  for (int i = 0; i < m_iClickButtons; ++i) {
+    switch (m_aClickButtons[i].action) {
+      case CKD_ZInputMng::kPovUp:
+      case CKD_ZInputMng::kPovDown:
+        return false;
+      case CKD_ZInputMng::kPovLeft:
+      case CKD_ZInputMng::kPovRight:
+        sideways = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!sideways) return false;
+  *action = away ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight;
+  return true;
 }
 
 void CVOS_ZView::OfferPcButton(ePcButton which, bool offered) {

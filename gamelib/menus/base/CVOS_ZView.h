@@ -30,6 +30,10 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   bool OnInput(const SInputMessage* message) override;
   // The plug-ins first, then the buttons the page gave an action.
   bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
+  // The plug-ins first; then the wheel turns what the page's arrows turn:
+  // left and right on a page whose arrows are all sideways (a carousel),
+  // up and down otherwise.
+  bool OnPointerWheel(bool away, uint8_t* action) override;
   void OnTransitionAccepted(SKD_ZTransition* /*transition*/) override { m_bTransitionAccepted = true; }
   bool OnTransitionEnd(SKD_ZTransition* /*transition*/) override { return false; }
   // A focus move, heard on the Update after it (null: no focus).
@@ -46,12 +50,12 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   void OfferPcButton(ePcButton which, bool offered = true);
   // A click on the button (a page's or a list's arrow, which the focus
   // never rests on or which the page turns with its keys) stands for that
-  // menu action, as its key would; a multi-state button in each of its
-  // looks.
-  void ClickStandsFor(const CKD_ZCallbackInterface& button, uint8_t action);
+  // menu action, as its key would, steps times (an item two places away);
+  // a multi-state button in each of its looks.
+  void ClickStandsFor(const CKD_ZCallbackInterface& button, uint8_t action, uint8_t steps = 1);
   template <class W, bool kTracksShown>
-  void ClickStandsFor(TKD_ZOMultiStateButton<W, kTracksShown>& button, uint8_t action) {
-    for (int s = 0; s < CKD_ZOMultiStateObject::kStates; ++s) ClickStandsFor(button.StateButton(s), action);
+  void ClickStandsFor(TKD_ZOMultiStateButton<W, kTracksShown>& button, uint8_t action, uint8_t steps = 1) {
+    for (int s = 0; s < CKD_ZOMultiStateObject::kStates; ++s) ClickStandsFor(button.StateButton(s), action, steps);
   }
   CVOS_ZOText& Title() { return m_oTitle; }
   CVOS_ZOText& Info() { return m_oInfo; }
@@ -78,6 +82,7 @@ class CVOS_ZView : public CKD_ZPluginView, public IObject {
   struct SClickButton {
     const CKD_ZCallbackInterface* button;
     uint8_t action;
+    uint8_t steps;
   } m_aClickButtons[kClickButtons] = {};
   int m_iClickButtons = 0;
 };

@@ -84,9 +84,12 @@ CKD_ZVTabCarousel::CKD_ZVTabCarousel(CKD_ZFlashFile* movie, int buttons, int foc
     m_aoItems[k].SetEnabled(k == m_oList.GetFocusRow());
     AddControl(&m_aoItems[k]);
     AddPlugin(&m_aoItems[k]);
-    // A click on an item beside the one in focus turns a step towards it.
-    if (k != m_oList.GetFocusRow())
-      ClickStandsFor(m_aoItems[k], k < m_oList.GetFocusRow() ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight);
+    // A click on an item beside the one in focus turns the carousel to it,
+    // one swap after another.
+    const int focusRow = m_oList.GetFocusRow();
+    if (k != focusRow)
+      ClickStandsFor(m_aoItems[k], k < focusRow ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight,
+                     static_cast<uint8_t>(k < focusRow ? focusRow - k : k - focusRow));
   }
   PcButton(kConfirm).SetEnabled(true);
   PcButton(kBack).SetEnabled(true);
@@ -155,7 +158,19 @@ bool CKD_ZVTabCarousel::PressArrow(bool left) {
     return true;
   }
   if (m_poNavigation) m_poNavigation->SetLocked(true);
+  m_bSwapping = true;
   return true;
+}
+
+void CKD_ZVTabCarousel::Turn(bool left) {
+  if (!m_bEditing) return;
+  // A turn asked while the swap plays (a click on an item further away
+  // asks for several at once) waits for the swap's end.
+  if (m_bSwapping) {
+    m_iTurnsWaiting += left ? -1 : 1;
+    return;
+  }
+  PressArrow(left);
 }
 
 bool CKD_ZVTabCarousel::OnInput(const SInputMessage* message) {
@@ -163,11 +178,11 @@ bool CKD_ZVTabCarousel::OnInput(const SInputMessage* message) {
   switch (message->action) {
     case CKD_ZInputMng::kPovLeft:
     case CKD_ZInputMng::kJoy1Left:
-      if (m_bEditing) PressArrow(true);
+      Turn(true);
       return false;
     case CKD_ZInputMng::kPovRight:
     case CKD_ZInputMng::kJoy1Right:
-      if (m_bEditing) PressArrow(false);
+      Turn(false);
       return false;
     default:
       return CKD_ZVTabView::OnInput(message);
@@ -189,6 +204,7 @@ void CKD_ZVTabCarousel::OnFrameLabel(const char* label) {
   } else if (label && std::strcmp(label, "FRM_swap_right") == 0) {
     m_oList.Prev();
   } else if (label && std::strcmp(label, "FRM_start") == 0) {
+    m_bSwapping = false;
     RefreshItems();
     RefreshArrows();
     PcButton(kConfirm).SetActive(true);
@@ -204,6 +220,15 @@ void CKD_ZVTabCarousel::OnFrameLabel(const char* label) {
 }
 
 void CKD_ZVTabCarousel::Update(float dt) {
+  // A turn that waited for the swap goes once the frame that ended it has
+  // run its actions (the clip's own stop on "FRM_start" would stop a swap
+  // started from the label). At the end of a list that does not wrap the
+  // arrow does not press: the turns left wait for nothing.
+  if (m_iTurnsWaiting != 0 && !m_bSwapping) {
+    const bool left = m_iTurnsWaiting < 0;
+    m_iTurnsWaiting += left ? 1 : -1;
+    if (!m_bEditing || !PressArrow(left)) m_iTurnsWaiting = 0;
+  }
   if (!m_bInfoRefreshed && m_fDelayLeft >= 0.0f) {
     m_fDelayLeft -= dt;
     if (m_fDelayLeft < 0.0f) {
@@ -216,6 +241,7 @@ void CKD_ZVTabCarousel::Update(float dt) {
 
 bool CKD_ZVTabCarousel::BeginEdit() {
   if (!CKD_ZVTabView::BeginEdit()) return false;
+  m_iTurnsWaiting = 0;
   m_oList.SetIndex(m_iCommitted);
   RefreshItems();
   RefreshArrows();
@@ -226,6 +252,7 @@ bool CKD_ZVTabCarousel::BeginEdit() {
 
 bool CKD_ZVTabCarousel::CancelEdit() {
   if (!CKD_ZVTabView::CancelEdit()) return false;
+  m_iTurnsWaiting = 0;
   m_oList.SetIndex(m_iCommitted);
   RefreshItems();
   PcButton(kConfirm).SetActive(true);
@@ -234,6 +261,7 @@ bool CKD_ZVTabCarousel::CancelEdit() {
 }
 
 bool CKD_ZVTabCarousel::ConfirmEdit() {
+  m_iTurnsWaiting = 0;
   int index = -1;
   void* item = m_oList.Get(CKD_ZItemList::kCurrentRow, &index);
   CKD_ZVTabView::ConfirmEdit();

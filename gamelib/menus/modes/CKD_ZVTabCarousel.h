@@ -69,6 +69,8 @@ class CKD_ZVTabCarousel : public CKD_ZVTabView {
   virtual void RefreshArrows() {}
   // A swap was asked; false when the page could not show it.
   bool PressArrow(bool left);
+  // Left or right, while edited: at once, or after the swap playing.
+  void Turn(bool left);
 
   CKD_ZItemList m_oList;
   int m_iButtons;
@@ -76,6 +78,9 @@ class CKD_ZVTabCarousel : public CKD_ZVTabView {
   float m_fRefreshDelay;
   float m_fDelayLeft = 0.0f;
   bool m_bInfoRefreshed = true;
+  // A swap clip plays; turns asked meanwhile wait (left negative).
+  bool m_bSwapping = false;
+  int m_iTurnsWaiting = 0;
   // The items' pictures, before the buttons showing them: they outlive them.
   CVOS_ZOBitmap::CKD_ZOBitmapData m_aoPictures[kMaxItems];
   bool m_bItemImages = false;

@@ -109,6 +109,21 @@ class MenuFixture : public plyxtest::PlyxFixture {
     for (int i = 0; i < 4; ++i) Frame();
     return true;
   }
+  // The pointer moved onto the middle of a placed object, and a few frames
+  // of it resting there; false when the object is missing.
+  bool MoveOver(CKD_ZPlacedObj* object) {
+    ORV::GVector2 middle;
+    if (!object || !object->GetCharacter() || !object->GetCharacter()->GetMiddlePoint(object, &middle)) return false;
+    ZQueuePointerMove(&m_input, middle.x, middle.y);
+    for (int i = 0; i < 4; ++i) Frame();
+    return true;
+  }
+  // Notches of the wheel (away from the player positive) turned before a
+  // frame, and the frames it takes the movie to act on them.
+  void Wheel(int notches) {
+    ZQueuePointerWheel(&m_input, notches);
+    for (int i = 0; i < 4; ++i) Frame();
+  }
 
   // Frames until the condition holds, at most the seconds of menu time
   // given.

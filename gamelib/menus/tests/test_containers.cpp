@@ -343,8 +343,12 @@ TEST_F(Containers, ACameraWalkHoldsInputUntilTheBoxReportsItFinished) {
   ASSERT_TRUE(C().EndEdit(true));  // walks back to the container's node
   EXPECT_EQ(CKD_ZVContainer::kWalkingBack, C().GetCameraState());
   // The page is up again with its navigation free, yet a press now would be
-  // dropped: it does not answer keys until the walk ends.
+  // dropped: it does not answer keys until the walk ends, nor the pointer:
+  // motion over another tab and the wheel browse nothing.
   EXPECT_FALSE(C().GetFlashFile()->AnswersKeys());
+  ASSERT_TRUE(MoveOver(C().TabButton(0).Current().GetPlacedObj()));
+  Wheel(-1);
+  EXPECT_EQ(3, C().GetCurrentTab());
   SKD_ZTransition t;
   t.Set("ANY", 40, nullptr);
   EXPECT_EQ(0, C().OnTransition(&t));  // refused while walking

@@ -755,10 +755,12 @@ TEST_F(FrontPages, TheShippedMenusFitAWideAndANarrowScreen) {
 }
 
 // Clicks on the shipped main menu, at the middle of each button's hit
-// area: an arrow or the entry beside the current one turns the menu a
-// step that way, the current entry is confirmed (as by OK), the back
-// button goes back.
-TEST_F(FrontPages, ClicksOnTheShippedMainMenuTurnItOpenAnEntryAndGoBack) {
+// area: an arrow turns the menu a step that way, an entry beside the
+// current one turns it to that entry, the current entry is confirmed (as
+// by OK), the back button goes back. The pointer over an entry beside the
+// current one lights nothing (the current entry keeps the focus); the
+// wheel turns the menu as left and right do.
+TEST_F(FrontPages, TheMouseOnTheShippedMainMenuTurnsItOpensAnEntryAndGoesBack) {
   const std::filesystem::path dir = ShippedBin();
   const std::string file = (dir / "Menu" / "main_menu.mwf").string();
   ASSERT_TRUE(std::filesystem::exists(file)) << file;
@@ -771,27 +773,52 @@ TEST_F(FrontPages, ClicksOnTheShippedMainMenuTurnItOpenAnEntryAndGoBack) {
   ASSERT_NE(nullptr, page);
   ZTK_MenuScrollingPage& menu = page->Menu();
   Frames(0.5f);
-  auto click = [&](const char* name) {
-    CKD_ZPlacedObj* button = m_movie->GetDisplayList()->FindByName(name);
-    ORV::GVector2 middle;
-    if (!button || !button->GetCharacter() || !button->GetCharacter()->GetMiddlePoint(button, &middle)) {
-      ADD_FAILURE() << "no button " << name;
-      return;
-    }
-    ZQueuePointerPress(&m_input, middle.x, middle.y);
+  auto settle = [&] {
     Frame();
     for (float t = 0.0f; t < 2.0f && (menu.GetPendingSwap() != ZTK_ScrolledTable::kNoSwap ||
                                       m_movie->GetNavigation()->IsLocked());
          t += 1.0f / 30.0f)
       Frame();
   };
+  auto middleOf = [&](const char* name, ORV::GVector2* middle) {
+    CKD_ZPlacedObj* button = m_movie->GetDisplayList()->FindByName(name);
+    if (button && button->GetCharacter() && button->GetCharacter()->GetMiddlePoint(button, middle)) return true;
+    ADD_FAILURE() << "no button " << name;
+    return false;
+  };
+  auto click = [&](const char* name) {
+    ORV::GVector2 middle;
+    if (!middleOf(name, &middle)) return;
+    ZQueuePointerPress(&m_input, middle.x, middle.y);
+    settle();
+  };
   const struct {
     const char* button;
     int index;  // the entry after the click
-  } steps[] = {{"BTN_next", 1}, {"BTN_next", 2}, {"BTN_prev", 1}, {"BTN_item1", 0}, {"BTN_item3", 1}, {"BTN_item3", 2}};
+  } steps[] = {{"BTN_next", 1},  {"BTN_next", 2},  {"BTN_prev", 1},  {"BTN_item1", 0},
+               {"BTN_item3", 1}, {"BTN_item3", 2}, {"BTN_item0", 0}, {"BTN_item4", 2}};
   for (const auto& s : steps) {
     click(s.button);
     EXPECT_EQ(s.index, menu.GetIndex()) << s.button;
+  }
+  EXPECT_TRUE(m_flow.raised.empty());
+  auto focus = [&] {
+    CKD_ZNavigationObj* f = m_movie->GetNavigation()->GetFocus();
+    return std::string(f ? f->GetName() : "none");
+  };
+  ORV::GVector2 beside;
+  ASSERT_TRUE(middleOf("BTN_item3", &beside));
+  ZQueuePointerMove(&m_input, beside.x, beside.y);
+  settle();
+  EXPECT_EQ(2, menu.GetIndex());
+  EXPECT_EQ("BTN_item2", focus());
+  const struct {
+    int notches, index;
+  } turns[] = {{1, 1}, {-1, 2}};
+  for (const auto& t : turns) {
+    ZQueuePointerWheel(&m_input, t.notches);
+    settle();
+    EXPECT_EQ(t.index, menu.GetIndex()) << t.notches;
   }
   EXPECT_TRUE(m_flow.raised.empty());
   click("BTN_item2");  // the current entry, the options

@@ -254,7 +254,7 @@ TEST_F(QuickRace, TheTeamCarouselTurnsShowsTheTeamLateAndCommitsTeamThenFirstRid
 }
 
 // The carousel's arrows, clicked, turn it as left and right do; an item
-// beside the one in focus turns it a step towards that item.
+// beside the one in focus turns it to that item, swap after swap.
 TEST_F(QuickRace, ClickedCarouselArrowsAndItemsTurnIt) {
   Enter(CVOS_ZVQuickRace::kTeamTab);
   auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
@@ -266,8 +266,12 @@ TEST_F(QuickRace, ClickedCarouselArrowsAndItemsTurnIt) {
     CKD_ZOMultiStateTextImageButton* item;  // null: an arrow
     bool right;
     int step;
-  } clicks[] = {{nullptr, true, 1}, {nullptr, true, 2}, {nullptr, false, 1},
-                {&page->ItemButton(3), true, 2}, {&page->ItemButton(0), false, 1}};
+  } clicks[] = {{nullptr, true, 1},
+                {nullptr, true, 2},
+                {nullptr, false, 1},
+                {&page->ItemButton(3), true, 2},
+                {&page->ItemButton(0), false, 0},
+                {&page->ItemButton(4), true, 2}};
   for (const auto& c : clicks) {
     CKD_ZPlacedObj* clicked = c.item ? c.item->Current().GetPlacedObj()
                                      : (c.right ? page->RightArrow() : page->LeftArrow()).Current().GetPlacedObj();
@@ -277,6 +281,50 @@ TEST_F(QuickRace, ClickedCarouselArrowsAndItemsTurnIt) {
     })) << "the carousel did not turn to " << c.step;
   }
   EXPECT_TRUE(page->IsEditing());
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
+// The wheel turns what the keys turn: the tabs while browsing them (as up
+// and down), the carousel of the tab entered (as left and right); the
+// pointer resting over an item beside the one in focus lights nothing.
+TEST_F(QuickRace, TheWheelBrowsesTheTabsAndTurnsTheCarousel) {
+  ASSERT_EQ(CVOS_ZVQuickRace::kRaceTab, m_container->GetCurrentTab());
+  Wheel(-1);
+  EXPECT_EQ(CVOS_ZVQuickRace::kTeamTab, m_container->GetCurrentTab());
+  Press(CKD_ZInputMng::kOk);
+  auto* page = Page<CVOS_ZVTabBikeSel>(CVOS_ZVQuickRace::kTeamTab);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(FramesUntil([&] { return page->IsEditing() && !page->GetNavigationMng()->IsLocked(); }));
+  const int count = static_cast<int>(m_db->m_poTeams->GetCount());
+  const int committed = page->GetCommittedIndex();
+  for (const int notches : {-1, 1, 1}) {
+    const int before = page->List().GetCurrent();
+    Wheel(notches);
+    ASSERT_TRUE(FramesUntil([&] {
+      return page->List().GetCurrent() == (before - notches + count) % count &&
+             !page->GetNavigationMng()->IsLocked();
+    })) << "the carousel did not turn for " << notches;
+  }
+  EXPECT_EQ(CVOS_ZVQuickRace::kTeamTab, m_container->GetCurrentTab()) << "the wheel browsed the tabs meanwhile";
+  CKD_ZNavigationObj* focus = page->GetNavigationMng()->GetFocus();
+  ASSERT_TRUE(MoveOver(page->ItemButton(3).Current().GetPlacedObj()));
+  EXPECT_EQ(focus, page->GetNavigationMng()->GetFocus());
+  EXPECT_EQ((committed + count - 1) % count, page->List().GetCurrent());
+  EXPECT_TRUE(page->IsEditing());
+  EXPECT_TRUE(m_flow.raised.empty());
+}
+
+// The pointer over a tab browses to it, as the keys would; OK then enters
+// what the pointer lit. Nothing is entered or raised by the motion alone.
+TEST_F(QuickRace, ThePointerOverATabBrowsesToItAndOkEntersIt) {
+  ASSERT_EQ(CVOS_ZVQuickRace::kRaceTab, m_container->GetCurrentTab());
+  ASSERT_TRUE(MoveOver(m_container->TabButton(CVOS_ZVQuickRace::kTrackTab).Current().GetPlacedObj()));
+  EXPECT_EQ(CVOS_ZVQuickRace::kTrackTab, m_container->GetCurrentTab());
+  EXPECT_FALSE(m_container->IsCurrentTabActive());
+  EXPECT_TRUE(m_flow.raised.empty());
+  Press(CKD_ZInputMng::kOk);
+  ASSERT_TRUE(FramesUntil([&] { return m_container->IsCurrentTabActive(); }));
+  EXPECT_EQ(CVOS_ZVQuickRace::kTrackTab, m_container->GetCurrentTab());
   EXPECT_TRUE(m_flow.raised.empty());
 }
 
@@ -512,6 +560,44 @@ TEST_F(QuickRace, ClicksOnTheOptionRowsStepAndFocusThemAsTheKeysDo) {
   ASSERT_TRUE(FramesUntil([&] { return !page->IsEditing(); }));
   EXPECT_EQ(11, race->m_uStartPosition);
   EXPECT_EQ(30, race->m_uLapsPercentage);
+}
+
+// The pointer over an option row, or over one of its arrows, lights the
+// row and changes nothing; the keys then act on the row lit, and a pointer
+// resting there leaves the focus to them.
+TEST_F(QuickRace, ThePointerLightsTheOptionRowsAndTheKeysActOnIt) {
+  CDB_QuickRace* race = nullptr;
+  auto* page = OpenOptionsOn(&race);
+  ASSERT_NE(nullptr, page);
+  ASSERT_TRUE(FramesUntil([&] { return page->IsEditing() && !page->GetNavigationMng()->IsLocked(); }));
+  using Page = CVOS_ZVTabQuickRaceOptions;
+  CKD_ZNavigationMng* nav = page->GetNavigationMng();
+  const struct {
+    const char* name;
+    int row;
+    CKD_ZMovieInterface* arrow;  // null: the row itself
+  } moves[] = {
+      {"grid, right arrow", Page::kGrid, &page->Grid().RightArrow()},
+      {"weather row", Page::kWeather, nullptr},
+      {"laps, left arrow", Page::kLaps, &page->Laps().LeftArrow()},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(MoveOver(m.arrow ? m.arrow->GetPlacedObj() : page->Row(m.row).Current().GetPlacedObj()));
+    EXPECT_EQ(page->Row(m.row).Current().GetNavigationObj(), nav->GetFocus());
+    EXPECT_EQ(25, page->Laps().GetValue());
+    EXPECT_EQ(14, page->Grid().GetValue());
+  }
+  Press(CKD_ZInputMng::kPovRight);
+  EXPECT_EQ(30, page->Laps().GetValue()) << "right did not step the row the pointer lit";
+  Press(CKD_ZInputMng::kPovDown);
+  ASSERT_TRUE(FramesUntil([&] { return nav->GetFocus() == page->Row(Page::kWeather).Current().GetNavigationObj(); },
+                          0.5f));
+  for (int f = 0; f < 30; ++f) Frame();
+  EXPECT_EQ(page->Row(Page::kWeather).Current().GetNavigationObj(), nav->GetFocus())
+      << "the pointer at rest took the focus back";
+  EXPECT_TRUE(page->IsEditing());
+  EXPECT_TRUE(m_flow.raised.empty());
 }
 
 TEST_F(QuickRace, TheOpponentsRowSetsTheFieldAndKeepsThePlayerInsideIt) {

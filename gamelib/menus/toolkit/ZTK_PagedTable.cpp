@@ -137,6 +137,13 @@ bool ZTK_PagedTable::OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAc
   return true;
 }
 
+bool ZTK_PagedTable::OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) {
+  if (!focus || (!ZIsSameObject(object, m_oPrev.GetPlacedObj()) && !ZIsSameObject(object, m_oNext.GetPlacedObj())))
+    return false;
+  *focus = nullptr;
+  return true;
+}
+
 int ZTK_PagedTable::OnTransition(SKD_ZTransition* transition) {
   if (!transition) return -1;
   for (CKD_ZOTextButton* arrow : {&m_oPrev, &m_oNext})

@@ -19,6 +19,9 @@ class ZTK_PagedTable : public CKD_ZPlugin {
   bool ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
   bool OnPointerPress(const CKD_ZPlacedObj* object, SKD_ZPointerAction* action) override;
+  // The pointer over an arrow lights nothing (a click on it turns the page
+  // from a row, which the pointer does not light).
+  bool OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) override;
   // The arrows are the table's own: their presses never reach the game flow.
   int OnTransition(SKD_ZTransition* transition) override;
 

@@ -143,6 +143,7 @@ void ZTK_ScrolledTable::Swap(bool forward) {
   const char* label = forward ? "FRM_swap_left" : "FRM_swap_right";
   if (HasSwapAnimation(label)) {
     SetNavigationLocked(true);
+    m_bSwapping = true;
     return;
   }
   OnFrameLabel(label);
@@ -173,7 +174,11 @@ bool ZTK_ScrolledTable::OnInput(const SInputMessage* message) {
     const bool next = focus && IsObject(focus, m_oNext.GetPlacedObj());
     if (prev || next || (m_bFocusMode && row >= 0 && row != m_iFocusRow)) {
       if (m_bFocusMode && m_poTable) m_poTable->FocusRow(m_iFocusRow);
-      return prev || (!next && row < m_iFocusRow) ? StepBack() : StepForward();
+      // A row further away moves the table to it, one swap after another.
+      const bool back = prev || (!next && row < m_iFocusRow);
+      const int steps = prev || next ? 1 : (back ? m_iFocusRow - row : row - m_iFocusRow);
+      m_iStepsWaiting = back ? 1 - steps : steps - 1;
+      return back ? StepBack() : StepForward();
     }
     Confirm();
     return false;
@@ -182,8 +187,43 @@ bool ZTK_ScrolledTable::OnInput(const SInputMessage* message) {
                                   : (a == CKD_ZInputMng::kPovUp || a == CKD_ZInputMng::kJoy1Up);
   const bool forward = m_bHorizontal ? (a == CKD_ZInputMng::kPovRight || a == CKD_ZInputMng::kJoy1Right)
                                      : (a == CKD_ZInputMng::kPovDown || a == CKD_ZInputMng::kJoy1Down);
+  if (back || forward) m_iStepsWaiting = 0;
   if (back) return StepBack();
   if (forward) return StepForward();
+  return true;
+}
+
+void ZTK_ScrolledTable::Update(float /*dt*/) {
+  // A step that waited for the swap goes once the frame that ended it has
+  // run its actions; at either end of the items the rest are dropped.
+  if (m_iStepsWaiting == 0 || m_bSwapping) return;
+  const bool back = m_iStepsWaiting < 0;
+  m_iStepsWaiting += back ? 1 : -1;
+  if (back ? m_uIndex == 0 : m_uIndex >= m_iItemCount - 1) {
+    m_iStepsWaiting = 0;
+    return;
+  }
+  if (back)
+    StepBack();
+  else
+    StepForward();
+}
+
+bool ZTK_ScrolledTable::OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) {
+  if (!object || !focus) return false;
+  const int row = m_poTable ? FocusedRowClip(object, m_poTable) : -1;
+  if (row < 0 && !IsObject(object, m_oPrev.GetPlacedObj()) && !IsObject(object, m_oNext.GetPlacedObj()))
+    return false;
+  *focus = m_bFocusMode && row == m_iFocusRow ? m_poTable->GetRow(row)->Current().GetPlacedObj() : nullptr;
+  return true;
+}
+
+bool ZTK_ScrolledTable::OnPointerWheel(bool away, uint8_t* action) {
+  if (!action || !m_poTable || !m_bEnabled) return false;
+  if (m_bHorizontal)
+    *action = away ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight;
+  else
+    *action = away ? CKD_ZInputMng::kPovUp : CKD_ZInputMng::kPovDown;
   return true;
 }
 
@@ -197,6 +237,7 @@ void ZTK_ScrolledTable::OnFrameLabel(const char* label) {
     if (m_iPendingSwap == kSwapBack) SetIndex(m_uIndex - 1, true);
     if (m_iPendingSwap == kSwapForward) SetIndex(m_uIndex + 1, true);
     m_iPendingSwap = kNoSwap;
+    m_bSwapping = false;
     SetNavigationLocked(false);
   }
 }

@@ -22,6 +22,13 @@ class ZTK_ScrolledTable : public CKD_ZPlugin {
 
   bool ViewRegisterObj(CKD_ZPlacedObj* object) override;
   bool OnInput(const SInputMessage* message) override;
+  void Update(float dt) override;
+  // The pointer over a row beside the current item's, or over an arrow,
+  // lights nothing: the current item's row keeps the focus.
+  bool OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) override;
+  // The wheel steps the table as its keys do (left and right when it runs
+  // sideways).
+  bool OnPointerWheel(bool away, uint8_t* action) override;
   void OnFrameLabel(const char* label) override;
   // The arrows are the table's own: their presses never reach the game flow.
   int OnTransition(SKD_ZTransition* transition) override;
@@ -61,6 +68,10 @@ class ZTK_ScrolledTable : public CKD_ZPlugin {
   bool m_bFocusMode = false;
   bool m_bHorizontal = false;
   int m_iPendingSwap = kNoSwap;
+  // A swap animation plays; the steps a click asked for beyond the first
+  // wait for its end (back negative).
+  bool m_bSwapping = false;
+  int m_iStepsWaiting = 0;
   bool m_bEnabled = true;
   ZTK_Table* m_poTable = nullptr;
 };

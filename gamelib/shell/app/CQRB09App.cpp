@@ -227,7 +227,7 @@ bool CQRB09App::Init(CEngine* engine) {
 
 namespace {
 
-// The window's clicks on their way to the menus (one application a process).
+// The window's pointer on its way to the menus (one application a process).
 CKD_MenuPointer& WindowClicks() {
   static CKD_MenuPointer clicks;
   return clicks;
@@ -252,6 +252,12 @@ void CQRB09App::OnCursorMessage(uint32_t message, uintptr_t wParam, intptr_t lPa
     case kWM_MouseMove:
       m_oCursor.OnPointer(static_cast<int16_t>(low), static_cast<int16_t>(high), m_uClientWidth.load(),
                           m_uClientHeight.load());
+      WindowClicks().OnMove(static_cast<int16_t>(low), static_cast<int16_t>(high), m_uClientWidth.load(),
+                            m_uClientHeight.load());
+      break;
+    case kWM_MouseWheel:
+      // The delta is the high word of wParam, signed.
+      WindowClicks().OnWheel(static_cast<int16_t>((wParam >> 16) & 0xFFFF));
       break;
     case kWM_LButtonDown:
       WindowClicks().OnPress(static_cast<int16_t>(low), static_cast<int16_t>(high), m_uClientWidth.load(),
@@ -662,10 +668,18 @@ void CQRB09App::Frame(float frameTime) {
   // attract demo, the legal notice's five seconds) count time they were
   // shown, not a stall they never drew through.
   LoadMenuActionMaps();
-  float clickX = 0.0f, clickY = 0.0f;
+  // The pointer: taken every frame, handed on only while the menus want it
+  // (a race on track drops it).
+  float clickX = 0.0f, clickY = 0.0f, moveX = 0.0f, moveY = 0.0f;
   const ORV::GVector2 menuScreen = CKD_ZDisplayList::GetMenuScreenSize();
-  if (WindowClicks().Take(menuScreen.x, menuScreen.y, &clickX, &clickY) && m_poMenuInput && MenusWantPointer())
-    ZQueuePointerPress(m_poMenuInput, clickX, clickY);
+  const bool clicked = WindowClicks().Take(menuScreen.x, menuScreen.y, &clickX, &clickY);
+  const bool moved = WindowClicks().TakeMove(menuScreen.x, menuScreen.y, &moveX, &moveY);
+  const int32_t notches = WindowClicks().TakeWheel();
+  if (m_poMenuInput && MenusWantPointer()) {
+    if (moved) ZQueuePointerMove(m_poMenuInput, moveX, moveY);
+    if (clicked) ZQueuePointerPress(m_poMenuInput, clickX, clickY);
+    if (notches) ZQueuePointerWheel(m_poMenuInput, notches);
+  }
   if (m_poPlayer) m_poPlayer->Frame(frameTime < kMaxMenuStep ? frameTime : kMaxMenuStep);
   if (m_poBehaviour) m_poBehaviour->PostDeferred();
   // Online play before the flow, so that an error it raises is taken in

@@ -1,7 +1,10 @@
-// Window clicks on their way to the menus: scaled from the client area to
-// the menu screen the menus stretch over it, one click a frame, none from
-// outside the area.
+// The window's pointer on its way to the menus: clicks and motion scaled
+// from the client area to the menu screen the menus stretch over it, one
+// click a frame, none from outside the area; only real motion; the wheel
+// in whole notches.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "gamelib/shell/input/CKD_MenuPointer.h"
 
@@ -48,6 +51,49 @@ TEST(MenuPointer, TheFirstClickBeforeAFrameIsTheOneTaken) {
   pointer.OnPress(900, 900, 1000, 1000);
   ASSERT_TRUE(pointer.Take(1000, 1000, &x, &y));
   EXPECT_NEAR(900.5f, x, 0.05f);
+}
+
+// Only motion is told to the menus: not the first point the window hears
+// of (it appeared under a pointer at rest), not a move to the pixel told
+// last, not a point outside the area; of several moves before a frame, the
+// last.
+TEST(MenuPointer, OnlyMotionIsAMoveAndTheLastOneCounts) {
+  CKD_MenuPointer pointer;
+  float x = -1.0f, y = -1.0f;
+  pointer.OnMove(100, 100, 1000, 1000);
+  EXPECT_FALSE(pointer.TakeMove(1000, 1000, &x, &y)) << "the first point told";
+  pointer.OnMove(100, 100, 1000, 1000);
+  EXPECT_FALSE(pointer.TakeMove(1000, 1000, &x, &y)) << "the pixel told last";
+  pointer.OnMove(1200, 100, 1000, 1000);
+  EXPECT_FALSE(pointer.TakeMove(1000, 1000, &x, &y)) << "outside the area";
+  pointer.OnMove(300, 400, 1000, 1000);
+  pointer.OnMove(500, 600, 1000, 1000);
+  ASSERT_TRUE(pointer.TakeMove(1280, 720, &x, &y));
+  EXPECT_NEAR(640.64f, x, 0.05f);
+  EXPECT_NEAR(432.36f, y, 0.05f);
+  EXPECT_FALSE(pointer.TakeMove(1280, 720, &x, &y)) << "a move is taken once";
+}
+
+TEST(MenuPointer, TheWheelCountsWholeNotches) {
+  const struct {
+    const char* name;
+    std::vector<int> deltas;
+    int notches;
+    int afterAnotherHalf;  // what a further half notch away brings
+  } cases[] = {
+      {"one notch away", {120}, 1, 0},
+      {"two towards the player", {-120, -120}, -2, 0},
+      {"half notches of a fine wheel", {60, 60, 60}, 1, 1},
+      {"turns that cancel out", {120, -120}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKD_MenuPointer pointer;
+    for (int d : c.deltas) pointer.OnWheel(d);
+    EXPECT_EQ(c.notches, pointer.TakeWheel());
+    pointer.OnWheel(CKD_MenuPointer::kWheelNotch / 2);
+    EXPECT_EQ(c.afterAnotherHalf, pointer.TakeWheel());
+  }
 }
 
 }  // namespace

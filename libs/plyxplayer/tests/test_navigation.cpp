@@ -284,10 +284,26 @@ class RecordInput : public IKD_ZNavigationListener {
     *as = pointerAction;
     return true;
   }
+  // What the pointer over an object lights.
+  bool OnPointerOver(const CKD_ZPlacedObj* object, CKD_ZPlacedObj** focus) override {
+    if (!overObject || !ZIsSameObject(object, overObject)) return false;
+    *focus = overLights;
+    return true;
+  }
+  // What a wheel's notch stands for; the navigation's own reading when the
+  // page has none.
+  bool OnPointerWheel(bool away, uint8_t* action) override {
+    if (!sidewaysWheel) return false;
+    *action = away ? CKD_ZInputMng::kPovLeft : CKD_ZInputMng::kPovRight;
+    return true;
+  }
   std::vector<int> actions;
   bool pass = true;
   const CKD_ZPlacedObj* pointerObject = nullptr;
   SKD_ZPointerAction pointerAction;
+  const CKD_ZPlacedObj* overObject = nullptr;
+  CKD_ZPlacedObj* overLights = nullptr;
+  bool sidewaysWheel = false;
 };
 
 }  // namespace
@@ -403,6 +419,121 @@ TEST_F(Navigation, APointerClickThePageKnowsGoesToThePageAsItsMessage) {
     for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE"})
       EXPECT_NE(CKD_ZNavigationObj::kPressed, Obj(n)->GetState()) << n;
     // One click, one message.
+    page.actions.clear();
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    EXPECT_TRUE(page.actions.empty());
+    Nav()->SetLocked(false);
+  }
+  Nav()->SetListener(nullptr);
+}
+
+// The pointer moved over a button: it takes the focus as a key would give
+// it, and nothing is pressed or offered to the page; the page says first
+// what an object lights (an arrow its row, a carousel's side item
+// nothing). Beside every button, on a shortcut, or on a page taking no
+// input, the focus stays.
+TEST_F(Navigation, PointerMotionFocusesTheButtonUnderIt) {
+  Nav()->Frame();
+  RecordInput page;
+  Nav()->SetListener(&page);
+  const struct {
+    const char* name;
+    float x, y;
+    const char* pageReads;  // the object the page has a say on, null: none
+    const char* pageLights;
+    bool locked;
+    const char* focus;
+  } cases[] = {
+      {"a button", 450, 215, nullptr, nullptr, false, "SIDE"},
+      {"its corner", 101, 101, nullptr, nullptr, false, "TOP"},
+      {"beside every button", 300, 215, nullptr, nullptr, false, "MIDDLE"},
+      {"a shortcut", 150, 410, nullptr, nullptr, false, "MIDDLE"},
+      {"page locked", 450, 215, nullptr, nullptr, true, "MIDDLE"},
+      {"an arrow lighting its row", 450, 215, "SIDE", "BOTTOM", false, "BOTTOM"},
+      {"an item lighting nothing", 150, 115, "TOP", nullptr, false, "MIDDLE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Nav()->SetFocus(Obj("MIDDLE"));
+    Nav()->SetLocked(c.locked);
+    page.actions.clear();
+    page.overObject = c.pageReads ? Obj(c.pageReads) : nullptr;
+    page.overLights = c.pageLights ? Obj(c.pageLights) : nullptr;
+    ZQueuePointerMove(&m_input, c.x, c.y);
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    EXPECT_EQ(c.focus, Focus());
+    EXPECT_TRUE(page.actions.empty());
+    for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE", "PCBTN_BACK"})
+      EXPECT_NE(CKD_ZNavigationObj::kPressed, Obj(n)->GetState()) << n;
+    Nav()->SetLocked(false);
+  }
+  Nav()->SetListener(nullptr);
+}
+
+// Only motion moves the focus: a pointer resting over a button after the
+// keys took the focus away from it leaves it with the keys, and OK then
+// presses what the keys lit. A page that could not take the motion (locked
+// meanwhile) does not take it later.
+TEST_F(Navigation, APointerAtRestLeavesTheFocusToTheKeys) {
+  Nav()->Frame();
+  ZQueuePointerMove(&m_input, 150, 315);
+  m_input.Update(1.0f / 60.0f);
+  Nav()->Frame();
+  ASSERT_EQ("BOTTOM", Focus());
+  Key(CKD_ZInputMng::kPovUp);
+  EXPECT_EQ("MIDDLE", Focus());
+  for (int f = 0; f < 30; ++f) {
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+  }
+  EXPECT_EQ("MIDDLE", Focus());
+  Key(CKD_ZInputMng::kOk);
+  EXPECT_EQ(CKD_ZNavigationObj::kPressed, Obj("MIDDLE")->GetState());
+
+  Nav()->SetLocked(true);
+  ZQueuePointerMove(&m_input, 450, 215);
+  m_input.Update(1.0f / 60.0f);
+  Nav()->Frame();
+  Nav()->SetLocked(false);
+  m_input.Update(1.0f / 60.0f);
+  Nav()->Frame();
+  EXPECT_EQ("MIDDLE", Focus());
+}
+
+// Each notch of the wheel reaches the page as a press of the key it stands
+// for (up and down, or what the page says), and moves the focus as that key
+// does; notches turned before one update all act in it, and the update
+// after brings none of them again. A page taking no input takes none.
+TEST_F(Navigation, WheelNotchesActAsTheirKeys) {
+  Nav()->Frame();
+  RecordInput page;
+  Nav()->SetListener(&page);
+  const struct {
+    const char* name;
+    std::vector<int> turns;  // queued before one update
+    bool sideways, locked;
+    std::vector<int> offered;
+    const char* focus;
+  } cases[] = {
+      {"one notch towards the player", {-1}, false, false, {CKD_ZInputMng::kPovDown}, "BOTTOM"},
+      {"two notches away, in two turns", {1, 1}, false, false, {CKD_ZInputMng::kPovUp, CKD_ZInputMng::kPovUp}, "TOP"},
+      {"turns that cancel out", {2, -2}, false, false, {}, "MIDDLE"},
+      {"a sideways page", {-1}, true, false, {CKD_ZInputMng::kPovRight}, "SIDE"},
+      {"page locked", {-1}, false, true, {}, "MIDDLE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Nav()->SetFocus(Obj("MIDDLE"));
+    Nav()->SetLocked(c.locked);
+    page.actions.clear();
+    page.sidewaysWheel = c.sideways;
+    for (int t : c.turns) ZQueuePointerWheel(&m_input, t);
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+    EXPECT_EQ(c.offered, page.actions);
+    EXPECT_EQ(c.focus, Focus());
     page.actions.clear();
     m_input.Update(1.0f / 60.0f);
     Nav()->Frame();
