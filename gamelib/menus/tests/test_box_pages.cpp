@@ -531,6 +531,39 @@ TEST_F(BoxPages, NoBoxPageShowsAMissingText) {
   }
 }
 
+// The weekend box's bar has Skip time and Information; the information
+// panel rests closed (once it rested open, an empty blue box beside the
+// buttons) and Information opens and closes it.
+TEST_F(BoxPages, TheWeekendBoxInformationOpensAndClosesItsPanel) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  SetSession(DB::WEEKEND, DB::QUALIFYING_1);
+  auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
+  ASSERT_NE(box, nullptr);
+  for (CVOS_ZView::ePcButton b : {CVOS_ZView::kExtra2, CVOS_ZView::kExtra3}) {
+    EXPECT_NE(box->PcButton(b).GetPlacedObj(), nullptr) << b;
+    EXPECT_TRUE(box->PcButton(b).IsActiveWish()) << b;
+  }
+  CKD_ZPlacedObj* panel = Player().GetFlashFile(m_id)->GetDisplayList()->FindByName("MOV_info_box");
+  ASSERT_NE(panel, nullptr);
+  auto shown = [&] {
+    std::vector<std::u16string> texts;
+    if (panel->IsVisible()) VisibleTexts(panel->GetFirstChild(), &texts);
+    return texts;
+  };
+  auto open = [&] { return !shown().empty() && panel->GetFirstChild() != nullptr; };
+  FramesUntil([] { return false; }, 1.0f);  // a second at rest
+  EXPECT_EQ(panel->GetFirstChild(), nullptr) << "the panel rests closed";
+  Queue("PCBTN_EXTRA3");
+  ASSERT_TRUE(FramesUntil(open)) << "Information opens the panel";
+  for (const std::u16string& t : shown()) EXPECT_EQ(t.find(u"#UNDEF#"), std::u16string::npos) << pl::ToUtf8(t.c_str());
+  // It stays open until pressed again.
+  FramesUntil([] { return false; }, 2.0f);
+  EXPECT_TRUE(open());
+  Queue("PCBTN_EXTRA3");
+  EXPECT_TRUE(FramesUntil([&] { return panel->GetFirstChild() == nullptr; })) << "pressed again, it closes";
+}
+
 TEST_F(BoxPages, TheOnlineChampionshipBoxCannotOpenOptions) {
   SetSession(DB::ONLINE_CHAMPIONSHIP, DB::FREE_PRACTICE_1);
   auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
