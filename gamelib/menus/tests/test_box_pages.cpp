@@ -1656,6 +1656,25 @@ TEST_F(BoxPages, TheWeekendRankingPagesEightRowsAndShowsTheSuperpolesEliminated)
   m_races->m_poPilot = player;
 }
 
+// The ranking's session button says what it chooses; only its switch names
+// a session. The button once read "Free practice 1" beside "Race 2".
+TEST_F(BoxPages, TheWeekendRankingNamesOnlyTheSessionItShows) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  SetSession(DB::WEEKEND, DB::RACE_2);
+  CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(weekend, nullptr);
+  if (!weekend->HasSessions()) weekend->Prepare();
+  SetSession(DB::WEEKEND, DB::RACE_2);
+  ASSERT_NE(Open<CKD_ZVBoxWeekendRanking>("Menu\\box_we_race_session_result.mwf"), nullptr);
+  std::vector<std::u16string> texts;
+  VisibleTexts(Player().GetFlashFile(m_id)->GetDisplayList()->GetUpdateRoot(), &texts);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), u"Race 2"), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), u"Session"), 1);
+  for (const char16_t* other : {u"Free practice 1", u"Qualifying 1", u"Race 1"})
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::u16string(other)), 0) << pl::ToUtf8(other);
+}
+
 // The box pages that carry the session's clock show the time the session
 // has left, captioned, while a practice or qualifying runs. From the races
 // on, in a time attack and in a session without an end they show no clock:
