@@ -1,7 +1,7 @@
 // racesim: a headless quick race to the flag. Run from the game's folder
 // (beside Data.mix and the Tracks folder):
 //   racesim [--track KEY] [--riders 0-26] [--laps N] [--difficulty 0-3]
-//           [--seed N] [--weather sunny|wet|cloudy|rainy|random]
+//           [--seed N] [--race-seed N] [--weather sunny|wet|cloudy|rainy|random]
 //           [--human|--no-human] [--limit SECONDS]
 // builds a quick race of the sample database (the human entry on grid slot
 // --slot, default 1), sets each start trigger when
@@ -79,6 +79,10 @@ struct SimOptions {
   int laps = 3;
   int difficulty = 1;
   int seed = 20091;
+  // The race's own draws (the computer riders' start reactions, mistakes
+  // and falls); --seed when not given, so one seed repeats a whole run.
+  int raceSeed = 0;
+  bool hasRaceSeed = false;
   // The weather's index in the database's order (sunny, wet, cloudy, rainy,
   // random); a run repeats only with a fixed one.
   int weather = 0;
@@ -285,7 +289,7 @@ int RunRaceSim(const SimOptions& o) {
     std::fprintf(stderr, "racesim: the race cannot be made\n");
     return 1;
   }
-  race->GetVehicleManager()->GetAIManager()->SetSeed(o.seed);
+  race->GetVehicleManager()->GetAIManager()->SetSeed(o.hasRaceSeed ? o.raceSeed : o.seed);
   if (auto* graphics = dynamic_cast<CKD_GraphicsManager*>(race->GetRaceGraphics()))
     graphics->GetRaceHooks().SetParticlesOn(o.particles);
   if (o.render && !render.Attach(*race)) {
@@ -521,6 +525,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--laps") && (ok = ReadInt(v, 1, 99, o.laps))) online.laps = o.laps;
     else if (!std::strcmp(a, "--difficulty")) ok = ReadInt(v, 0, 3, o.difficulty);
     else if (!std::strcmp(a, "--seed")) ok = ReadInt(v, -2147483647, 2147483647, o.seed);
+    else if (!std::strcmp(a, "--race-seed")) ok = o.hasRaceSeed = ReadInt(v, -2147483647, 2147483647, o.raceSeed);
     else if (!std::strcmp(a, "--trace")) ok = ReadInt(v, 1, 600, o.trace);
     else if (!std::strcmp(a, "--weather")) {
       static const char* const kSimWeathers[] = {"sunny", "wet", "cloudy", "rainy", "random"};
@@ -558,7 +563,7 @@ int main(int argc, char** argv) {
     if (!ok) {
       std::fprintf(stderr,
                    "usage: racesim [--track KEY] [--riders 0-26] [--slot 1-27] [--laps 1-99] [--difficulty 0-3] [--seed N]\n"
-                   "               [--weather sunny|wet|cloudy|rainy|random]\n"
+                   "               [--race-seed N] [--weather sunny|wet|cloudy|rainy|random]\n"
                    "               [--human|--no-human] [--limit SECONDS] [--trace SECONDS] [--falls]\n"
                    "               [--camera game|tv|replay|cockpit] [--record FILE | --replay FILE]\n"
                    "               [--render OUT.png [--at SECONDS] [--size WxH] [--grid] [--recover BIKE]]\n"

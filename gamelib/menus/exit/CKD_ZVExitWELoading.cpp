@@ -24,8 +24,7 @@ CDB_Ranking* WeekendRankingOf(CDB_WeekEndMng* weekend, int session) {
     case 8: return weekend->GetSuperpoleRanking(session);
     case 9: return weekend->GetWarmUpRanking();
     case 10:
-    case 11:
-    case 12: return weekend->GetRaceFinalRanking(session);
+    case 11: return weekend->GetRaceFinalRanking(session);
     default: return nullptr;
   }
 }
@@ -40,7 +39,10 @@ bool CKD_ZVExitWELoading::TablesOf(int session, STables* out) {
       {2, {{2, 0, 0}, 0, false}},  {5, {{2, 5, 0}, 0, false}},  {3, {{3, 0, 0}, 2, false}},
       {4, {{3, 4, 0}, 2, false}},  {6, {{6, 0, 0}, 4, true}},   {7, {{6, 7, 0}, 4, true}},
       {8, {{6, 7, 8}, 4, true}},   {9, {{9, 0, 0}, 7, false}},  {10, {{10, 0, 0}, 8, false}},
-      {11, {{10, 11, 0}, 8, false}}, {12, {{12, 0, 0}, -1, false}},
+      {11, {{10, 11, 0}, 8, false}},
+      // After the last race the weekend has no session of its own to show
+      // (there is no ranking of a session 12): its two races, as after race 2.
+      {12, {{10, 11, 0}, 8, false}},
   };
   for (const auto& s : kSessions)
     if (s.session == session) {
@@ -93,7 +95,7 @@ void CKD_ZVExitWELoading::Fill(CDB_WeekEndMng* weekend) {
   m_iPageOffset = start * kLines;
   m_oPageOf.SetNumber(m_iPageCount, 0, 0);
   const CDB_Pilot* player = CDB_RaceMng::Instance()->m_poPilot;
-  const bool raceSession = m_iSession == 10 || m_iSession == 11;
+  const bool raceSession = m_iSession >= 10 && m_iSession <= 12;
   float bestLap = -1.0f;
   for (int k = 0; k < kTables; ++k) {
     const CDB_Ranking* ranking = rankings[k];

@@ -531,6 +531,39 @@ TEST_F(BoxPages, NoBoxPageShowsAMissingText) {
   }
 }
 
+// The weekend box's bar has Skip time and Information; the information
+// panel rests closed (once it rested open, an empty blue box beside the
+// buttons) and Information opens and closes it.
+TEST_F(BoxPages, TheWeekendBoxInformationOpensAndClosesItsPanel) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  SetSession(DB::WEEKEND, DB::QUALIFYING_1);
+  auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
+  ASSERT_NE(box, nullptr);
+  for (CVOS_ZView::ePcButton b : {CVOS_ZView::kExtra2, CVOS_ZView::kExtra3}) {
+    EXPECT_NE(box->PcButton(b).GetPlacedObj(), nullptr) << b;
+    EXPECT_TRUE(box->PcButton(b).IsActiveWish()) << b;
+  }
+  CKD_ZPlacedObj* panel = Player().GetFlashFile(m_id)->GetDisplayList()->FindByName("MOV_info_box");
+  ASSERT_NE(panel, nullptr);
+  auto shown = [&] {
+    std::vector<std::u16string> texts;
+    if (panel->IsVisible()) VisibleTexts(panel->GetFirstChild(), &texts);
+    return texts;
+  };
+  auto open = [&] { return !shown().empty() && panel->GetFirstChild() != nullptr; };
+  FramesUntil([] { return false; }, 1.0f);  // a second at rest
+  EXPECT_EQ(panel->GetFirstChild(), nullptr) << "the panel rests closed";
+  Queue("PCBTN_EXTRA3");
+  ASSERT_TRUE(FramesUntil(open)) << "Information opens the panel";
+  for (const std::u16string& t : shown()) EXPECT_EQ(t.find(u"#UNDEF#"), std::u16string::npos) << pl::ToUtf8(t.c_str());
+  // It stays open until pressed again.
+  FramesUntil([] { return false; }, 2.0f);
+  EXPECT_TRUE(open());
+  Queue("PCBTN_EXTRA3");
+  EXPECT_TRUE(FramesUntil([&] { return panel->GetFirstChild() == nullptr; })) << "pressed again, it closes";
+}
+
 TEST_F(BoxPages, TheOnlineChampionshipBoxCannotOpenOptions) {
   SetSession(DB::ONLINE_CHAMPIONSHIP, DB::FREE_PRACTICE_1);
   auto* box = Open<CKD_ZVBox>("Menu\\box_champ.mwf");
@@ -1621,6 +1654,25 @@ TEST_F(BoxPages, TheWeekendRankingPagesEightRowsAndShowsTheSuperpolesEliminated)
   EXPECT_EQ(m_boxFlow.skips, 1);
   first->Clear();
   m_races->m_poPilot = player;
+}
+
+// The ranking's session button says what it chooses; only its switch names
+// a session. The button once read "Free practice 1" beside "Race 2".
+TEST_F(BoxPages, TheWeekendRankingNamesOnlyTheSessionItShows) {
+  for (const char* dictionary : {"Menu\\Text\\Common.xml", "Menu\\Text\\CommonMenu.xml"})
+    Player().LoadTextDictionary(dictionary);
+  SetSession(DB::WEEKEND, DB::RACE_2);
+  CDB_WeekEndMng* weekend = m_races->GetCurrentWeekEnd();
+  ASSERT_NE(weekend, nullptr);
+  if (!weekend->HasSessions()) weekend->Prepare();
+  SetSession(DB::WEEKEND, DB::RACE_2);
+  ASSERT_NE(Open<CKD_ZVBoxWeekendRanking>("Menu\\box_we_race_session_result.mwf"), nullptr);
+  std::vector<std::u16string> texts;
+  VisibleTexts(Player().GetFlashFile(m_id)->GetDisplayList()->GetUpdateRoot(), &texts);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), u"Race 2"), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), u"Session"), 1);
+  for (const char16_t* other : {u"Free practice 1", u"Qualifying 1", u"Race 1"})
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::u16string(other)), 0) << pl::ToUtf8(other);
 }
 
 // The box pages that carry the session's clock show the time the session

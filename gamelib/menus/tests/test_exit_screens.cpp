@@ -443,7 +443,9 @@ TEST(ExitWeekendPages, TablesPagesTitlesAndTheFirstPage) {
       {8, {20, 16, 8}, 5, 0, {4, 4, 5, 5, 6}, {0, 10, 0, 10, 0}},
       {9, {12, 0, 0}, 2, 0, {7, 7}, {0, 10}},
       {11, {27, 27, 0}, 6, 3, {8, 8, 8, 9, 9, 9}, {0, 10, 20, 0, 10, 20}},
-      {12, {27, 0, 0}, 3, 0, {0xffff, 0xffff, 0xffff}, {0, 10, 20}},
+      // The weekend over: both races, as after race 2 (once no table at
+      // all, "Page 1 of 0" under an empty title).
+      {12, {27, 27, 0}, 6, 3, {8, 8, 8, 9, 9, 9}, {0, 10, 20, 0, 10, 20}},
   };
   for (const auto& c : cases) {
     CKD_ZVExitWELoading::STables tables;

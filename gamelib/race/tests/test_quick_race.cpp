@@ -229,10 +229,10 @@ TEST_F(QuickRace, VehicleRecordsRoundTripAndRepeat) {
   const uint64_t first = run();
   EXPECT_EQ(run(), first);
   // Recorded once in the test and the optimised builds alike; a change
-  // means the race's arithmetic, the sample bikes, the test track or the
+  // means the race's arithmetic, the sample bikes or riders, the test track or the
   // riding assists changed (or the start: the second run's throttle, left
   // open from the first, waits for the green light on the held bike).
-  EXPECT_EQ(first, 0x97d0d8fa6357a6c0ull);
+  EXPECT_EQ(first, 0x8bb4319f162d9715ull);
 }
 
 // The hash of every vehicle's record after each of n frames.
