@@ -73,14 +73,24 @@ class Navigation : public TextPage {
     CKD_ZNavigationObj* f = Nav()->GetFocus();
     return f ? f->GetName() : "none";
   }
+  // One game frame: the input devices read, then the navigation run.
+  void Step() {
+    m_input.Update(1.0f / 60.0f);
+    Nav()->Frame();
+  }
   // One key pressed for one game frame, then released for one.
   void Key(int action, int pad = 0) {
     m_fake.Set(pad, action, 127);
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
     m_fake.Set(pad, action, 0);
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
+  }
+  // The button shown pressed, "none" when no button is.
+  std::string Pressed() {
+    std::string pressed = "none";
+    for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE", "PCBTN_BACK"})
+      if (Obj(n)->GetState() == CKD_ZNavigationObj::kPressed) pressed = n;
+    return pressed;
   }
 
   FakeMenuInput m_fake;
@@ -112,8 +122,7 @@ TEST_F(Navigation, ScriptedKeysMoveTheFocusBetweenObjects) {
 
   // OK presses the focused object; CANCEL the back shortcut.
   m_fake.Set(0, CKD_ZInputMng::kOk, 127);
-  m_input.Update(1.0f / 60.0f);
-  Nav()->Frame();
+  Step();
   EXPECT_EQ(CKD_ZNavigationObj::kPressed, Obj("TOP")->GetState());
   m_fake.Set(0, CKD_ZInputMng::kOk, 0);
   m_input.Update(1.0f / 60.0f);  // the release alone: with CANCEL it would cancel out
@@ -234,14 +243,12 @@ TEST_F(Navigation, HeldKeysRepeatOnlyMovesAndOnlyOnThePageThatSawThePress) {
   auto hold = [&](int action, int frames) {
     m_fake.Set(0, action, 127);
     for (int f = 0; f < frames; ++f) {
-      m_input.Update(1.0f / 60.0f);
-      Nav()->Frame();
+      Step();
     }
   };
   auto release = [&](int action) {
     m_fake.Set(0, action, 0);
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
   };
   hold(CKD_ZInputMng::kOk, 30);
   release(CKD_ZInputMng::kOk);
@@ -340,20 +347,15 @@ TEST_F(Navigation, APointerClickPressesTheButtonUnderIt) {
     page.pass = !c.consumed;
     page.actions.clear();
     ZQueuePointerPress(&m_input, c.x, c.y);
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
-    std::string pressed = "none";
-    for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE", "PCBTN_BACK"})
-      if (Obj(n)->GetState() == CKD_ZNavigationObj::kPressed) pressed = n;
-    EXPECT_EQ(c.pressed ? c.pressed : "none", pressed);
+    Step();
+    EXPECT_EQ(c.pressed ? c.pressed : "none", Pressed());
     EXPECT_EQ(c.focus, Focus());
     EXPECT_EQ(c.action < 0 ? std::vector<int>{} : std::vector<int>{c.action}, page.actions);
     // The next frame brings no click of its own.
     page.actions.clear();
     for (int f = 0; f < 2; ++f)
       for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE", "PCBTN_BACK"}) Obj(n)->Frame(1.0f / 60.0f);
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
     EXPECT_TRUE(page.actions.empty());
     Nav()->SetLocked(false);
   }
@@ -412,16 +414,14 @@ TEST_F(Navigation, APointerClickThePageKnowsGoesToThePageAsItsMessage) {
     ORV::GVector2 middle;
     ASSERT_TRUE(Obj(c.clicked)->GetCharacter()->GetMiddlePoint(Obj(c.clicked), &middle));
     ZQueuePointerPress(&m_input, middle.x, middle.y);
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
     EXPECT_EQ(c.offered, page.actions);
     EXPECT_EQ(c.focus, Focus());
     for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE"})
       EXPECT_NE(CKD_ZNavigationObj::kPressed, Obj(n)->GetState()) << n;
     // One click, one message.
     page.actions.clear();
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
     EXPECT_TRUE(page.actions.empty());
     Nav()->SetLocked(false);
   }
@@ -461,12 +461,10 @@ TEST_F(Navigation, PointerMotionFocusesTheButtonUnderIt) {
     page.overObject = c.pageReads ? Obj(c.pageReads) : nullptr;
     page.overLights = c.pageLights ? Obj(c.pageLights) : nullptr;
     ZQueuePointerMove(&m_input, c.x, c.y);
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
     EXPECT_EQ(c.focus, Focus());
     EXPECT_TRUE(page.actions.empty());
-    for (const char* n : {"TOP", "MIDDLE", "BOTTOM", "SIDE", "PCBTN_BACK"})
-      EXPECT_NE(CKD_ZNavigationObj::kPressed, Obj(n)->GetState()) << n;
+    EXPECT_EQ("none", Pressed());
     Nav()->SetLocked(false);
   }
   Nav()->SetListener(nullptr);
@@ -479,14 +477,12 @@ TEST_F(Navigation, PointerMotionFocusesTheButtonUnderIt) {
 TEST_F(Navigation, APointerAtRestLeavesTheFocusToTheKeys) {
   Nav()->Frame();
   ZQueuePointerMove(&m_input, 150, 315);
-  m_input.Update(1.0f / 60.0f);
-  Nav()->Frame();
+  Step();
   ASSERT_EQ("BOTTOM", Focus());
   Key(CKD_ZInputMng::kPovUp);
   EXPECT_EQ("MIDDLE", Focus());
   for (int f = 0; f < 30; ++f) {
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
   }
   EXPECT_EQ("MIDDLE", Focus());
   Key(CKD_ZInputMng::kOk);
@@ -494,11 +490,9 @@ TEST_F(Navigation, APointerAtRestLeavesTheFocusToTheKeys) {
 
   Nav()->SetLocked(true);
   ZQueuePointerMove(&m_input, 450, 215);
-  m_input.Update(1.0f / 60.0f);
-  Nav()->Frame();
+  Step();
   Nav()->SetLocked(false);
-  m_input.Update(1.0f / 60.0f);
-  Nav()->Frame();
+  Step();
   EXPECT_EQ("MIDDLE", Focus());
 }
 
@@ -530,13 +524,11 @@ TEST_F(Navigation, WheelNotchesActAsTheirKeys) {
     page.actions.clear();
     page.sidewaysWheel = c.sideways;
     for (int t : c.turns) ZQueuePointerWheel(&m_input, t);
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
     EXPECT_EQ(c.offered, page.actions);
     EXPECT_EQ(c.focus, Focus());
     page.actions.clear();
-    m_input.Update(1.0f / 60.0f);
-    Nav()->Frame();
+    Step();
     EXPECT_TRUE(page.actions.empty());
     Nav()->SetLocked(false);
   }
