@@ -8,8 +8,9 @@
 //
 // The image is outside input: SetPrivateData reads it whole into a staging
 // copy, checking every count against the bytes left, every name length
-// against its text and every button against the table, and takes it over
-// only when all of it is sound. A refused image changes nothing.
+// against its text, every hash against the map's action in that place and
+// every button against the table, and takes it over only when all of it is
+// sound. A refused image changes nothing.
 #include <cstring>
 
 #include "engine/runtime/InputActionMap.h"
@@ -104,7 +105,11 @@ bool CInputActionMap::GetPrivateData(int id, void* buffer, uint32_t* size) {
 
 bool CInputActionMap::SetPrivateData(int id, const void* buffer, uint32_t size) {
   SInternalInputActionMap* map = GetActionMap(id);
-  if (!map || !buffer || size != WriteImage(*map, nullptr)) return false;
+  // The image may hold another number of combinations than the map: a key
+  // rebound in the options replaces all of an action's combinations with
+  // the one key, and the defaults the map is loaded with have two for some
+  // actions. Its actions must be the map's, in the map's order.
+  if (!map || !buffer) return false;
 
   ImageReader r(static_cast<const uint8_t*>(buffer), size);
   uint32_t actionCount = 0;
@@ -121,7 +126,7 @@ bool CInputActionMap::SetPrivateData(int id, const void* buffer, uint32_t size) 
     action.name = reinterpret_cast<const char*>(name);
     if (action.name.Length() != length - 1) return false;
     if (!r.U32(&low) || !r.U32(&high) || !r.U32(&combinationCount)) return false;
-    action.hash = static_cast<uint64_t>(high) << 32 | low;
+    if ((static_cast<uint64_t>(high) << 32 | low) != action.hash) return false;
     action.combinations.clear();
     if (!r.Holds(combinationCount, 4) || !action.combinations.resize(combinationCount)) return false;
     for (SInputButton& combination : action.combinations) {

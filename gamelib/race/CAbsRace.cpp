@@ -846,6 +846,17 @@ namespace {
 const SKD_RaceStats* RaceStatsOf(const SKD_RaceVehicleData* d);
 }  // namespace
 
+int32_t CAbsRace::GetHumanLaps(float* times, int32_t max) const {
+  if (!times || !IsTimeAttack()) return 0;
+  int32_t count = 0;
+  for (int i = 0; i < CKD_BestLapList::kEntries && count < max; ++i) {
+    const CKD_BestLapList::SEntry& e = m_oBestLaps.Get(i);
+    if (e.m_iOrder == -1) break;
+    times[count++] = e.m_fLapTime;
+  }
+  return count;
+}
+
 bool CAbsRace::GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const {
   SKD_RaceVehicleData* d = nullptr;
   for (int32_t i = 0; i < m_iVehicles && !d; ++i)

@@ -376,7 +376,9 @@ class CAbsRace : public IObject, public IKD_VehicleRace, public IKD_RaceSide {
   void SimulateRaceFinish(int32_t* seed) override;
   void EstimateFinishTimes() override;
   void SimulateToSessionEnd(int32_t* seed) override;
-  int32_t GetHumanLaps(float*, int32_t) const override { return 0; }
+  // A time attack's laps, from its list of laps (the player rides alone);
+  // other races keep no such list and answer none.
+  int32_t GetHumanLaps(float* times, int32_t max) const override;
   bool GetPlayerRaceRecord(SKD_PlayerRaceRecord* out) const override;
   bool GetHumanRiderState(SKD_HumanRiderState* out) const override;
   void ResetHumanBikeDamage() override;

@@ -379,6 +379,36 @@ TEST_F(ActionMaps, PrivateDataIsCheckedWholeBeforeItIsTaken) {
   for (size_t n = 0; n < image.size(); ++n) EXPECT_FALSE(maps.SetPrivateData(0, image.data(), static_cast<uint32_t>(n)));
 }
 
+// The settings save keeps the image of a map the player rebound: "gas" with
+// its two default keys rebound to the one key T. The next start loads the
+// defaults again and hands the image back, which must bring T back; an
+// image of other actions is refused.
+TEST_F(ActionMaps, PrivateDataOfARebindingComesBackOverTheDefaults) {
+  const std::string defaults = Map("<ACTION name=\"gas\"><BUTTON><VALUE>KEYB_UP</VALUE></BUTTON>"
+                                   "<BUTTON><VALUE>KEYB_W</VALUE></BUTTON></ACTION>"
+                                   "<ACTION name=\"brake\"><BUTTON><VALUE>KEYB_DOWN</VALUE></BUTTON></ACTION>");
+  ASSERT_TRUE(Load(defaults));
+  CGrowableArray<SInputButton> t(1);
+  t[0].push_back(Entry("KEYB_T"));
+  ASSERT_TRUE(maps.ChangeInputAction("game", Hash64("gas"), 0, t));
+  const std::vector<uint8_t> rebound = Image(0);
+
+  ASSERT_TRUE(maps.ReloadActionMap(files.Write("defaults.xml", defaults).c_str(), "game", 0));
+  ASSERT_EQ(Action(0, "gas")->combinations.size(), 2u);
+  ASSERT_TRUE(maps.SetPrivateData(0, rebound.data(), static_cast<uint32_t>(rebound.size())));
+  ASSERT_EQ(Action(0, "gas")->combinations.size(), 1u);
+  EXPECT_EQ(Action(0, "gas")->combinations[0][0], Entry("KEYB_T"));
+  EXPECT_EQ(Image(0), rebound);
+
+  ASSERT_TRUE(Load(Map("<ACTION name=\"gas\"><BUTTON><VALUE>KEYB_UP</VALUE></BUTTON></ACTION>"
+                       "<ACTION name=\"steer\"><BUTTON><VALUE>KEYB_LEFT</VALUE></BUTTON></ACTION>"),
+                   "other"));
+  const int other = maps.FindActionMap("other", 0);
+  const std::vector<uint8_t> before = Image(other);
+  EXPECT_FALSE(maps.SetPrivateData(other, rebound.data(), static_cast<uint32_t>(rebound.size())));
+  EXPECT_EQ(Image(other), before);
+}
+
 }  // namespace
 
 namespace {

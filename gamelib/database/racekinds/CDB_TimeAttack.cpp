@@ -91,6 +91,7 @@ void CDB_TimeAttack::Prepare() {
   CDB_GenericRace::Prepare();
   m_fBestLap = -1.f;
   m_bBeatGhost = false;
+  m_bSessionLapsTaken = false;
 }
 
 SKD_RaceParameters* CDB_TimeAttack::BuildRaceParameters() {
@@ -128,30 +129,39 @@ void CDB_TimeAttack::OnRestart() {
   if (db && db->m_poTracks && CurrentTrack()) db->m_poTracks->DiscardProvisionalRecords(CurrentTrack());
   m_fBestLap = -1.f;
   m_bBeatGhost = false;
+  m_bSessionLapsTaken = false;
 }
 
-void CDB_TimeAttack::Leave() {
-  const int32_t weather = m_eWeather;  // the base may turn it back to Random
-  CDB_GenericRace::Leave();
-  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
-  CDB_Track* track = CurrentTrack();
+void CDB_TimeAttack::TakeSessionLaps() {
   IKD_RaceSide* race = KD_GetRaceSide();
-  if (!db || !db->m_poTracks || !track || !race) return;
+  if (m_bSessionLapsTaken || !race) return;
+  m_bSessionLapsTaken = true;
   float laps[kRunLaps];
   int32_t count = race->GetHumanLaps(laps, kRunLaps);
   if (count < 0) count = 0;
   if (count > kRunLaps) count = kRunLaps;
   for (int32_t i = 0; i < kRunLaps; ++i) m_afSessionLaps[i] = i < count ? laps[i] : -1.f;
-  m_iSessionWeather = weather;
+  m_iSessionWeather = m_eWeather;
   m_bSessionLapsAdded = false;
-  float best = -1.f;
-  for (int32_t i = 0; i < count; ++i)
-    if (laps[i] > 0.f && (best < 0.f || laps[i] < best)) best = laps[i];
+}
+
+void CDB_TimeAttack::Leave() {
+  // Before the base may turn the weather back to Random.
+  TakeSessionLaps();
+  const bool taken = m_bSessionLapsTaken;
+  m_bSessionLapsTaken = false;  // the run is over
+  CDB_GenericRace::Leave();
+  CDB_QRBDatabase* db = CDB_QRBDatabase::Instance();
+  CDB_Track* track = CurrentTrack();
+  if (!taken || !db || !db->m_poTracks || !track) return;
+  const float best = GetSessionBest();
   if (best > 0.f && best < 3600.f && track->m_fTargetTime > 0.f && best < track->m_fTargetTime) m_fBestLap = best;
   IKD_GhostSide* side = KD_GetGhostSide();
   if (m_iGhostMode == GHOST_STAFF && side && m_fBestLap > 0.f && side->GetGhostLapTime() > m_fBestLap)
     m_bBeatGhost = true;
-  // The exit page shows the best times as they stood before this session.
+  // The exit page shows the best times as they stood before this session;
+  // when it opened first it has kept them and added the laps already.
+  if (m_bSessionLapsAdded) return;
   track->SnapshotBestTimes();
   AddSessionLaps();
 }

@@ -46,9 +46,14 @@ class CDB_TimeAttack : public CDB_GenericRace {
   // Whether the player has a saved ghost of the current track for weather.
   bool HasSavedGhost(int32_t weather);
 
-  // The session's timed laps, read from the race when it is left (at most
-  // kRunLaps, ended by -1), into the current track's best times for the
-  // session's weather. Once per session: a second call adds nothing.
+  // Reads the run's timed laps (at most kRunLaps) and its weather from the
+  // race while it is there, once per run: the exit page takes them as it
+  // opens, before the race is left; leaving takes them when the page did
+  // not, and ends the run.
+  void TakeSessionLaps();
+  // The session's timed laps (ended by -1) into the current track's best
+  // times for the session's weather. Once per session: a second call adds
+  // nothing.
   void AddSessionLaps();
   // The smallest lap of the session left last; -1 for none.
   float GetSessionBest() const;
@@ -64,4 +69,5 @@ class CDB_TimeAttack : public CDB_GenericRace {
   float m_afSessionLaps[kRunLaps];
   int32_t m_iSessionWeather = 0;
   bool m_bSessionLapsAdded = true;  // no session yet
+  bool m_bSessionLapsTaken = false;  // this run's, from the race
 };

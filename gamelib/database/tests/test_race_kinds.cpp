@@ -548,6 +548,42 @@ TEST_F(RaceKinds, TimeAttackRacesTheGhostAndKeepsTheLaps) {
   EXPECT_EQ(valverde->GetBestTimeEntry(10, DB::WEATHER_SUNNY), nullptr);
 }
 
+// The time attack's exit page opens while the race is still there, before
+// the run is left: it takes the laps and adds them to the track's best
+// times itself, and leaving afterwards adds them no second time.
+TEST_F(RaceKinds, TheExitPageTakesTheTimeAttacksLapsBeforeItIsLeft) {
+  m_db->SetGameMode(DB::TIMEATTACK);
+  CDB_TimeAttack* ta = m_rm->m_poTimeAttack;
+  ta->Prepare();
+  CFakeRace race;
+  race.laps = {101.5f, 99.f};
+  KD_SetRaceSide(&race);
+  CDB_Track* valverde = Track("Valverde");
+  const float stored = valverde->GetBestTimeEntry(0, DB::WEATHER_SUNNY)->m_fTime;
+
+  // As the page does.
+  ta->TakeSessionLaps();
+  valverde->SnapshotBestTimes();
+  ta->AddSessionLaps();
+  EXPECT_FLOAT_EQ(ta->GetSessionBest(), 99.f);
+  EXPECT_EQ(valverde->GetBestTimeEntry(0, DB::WEATHER_SUNNY)->m_fTime, 99.f);
+  valverde->DropBestTimesSnapshot();
+
+  race.laps = {98.f};  // nothing the run rode: read once
+  ta->Leave();
+  EXPECT_EQ(ta->m_fBestLap, 99.f);
+  EXPECT_FALSE(valverde->HasBestTimesSnapshot());
+  const float expected[] = {99.f, 101.5f, stored};
+  for (int h = 0; h < 3; ++h) EXPECT_EQ(valverde->GetBestTimeEntry(h, DB::WEATHER_SUNNY)->m_fTime, expected[h]) << h;
+
+  // The next run reads its own laps.
+  ta->Prepare();
+  ta->Leave();
+  EXPECT_FLOAT_EQ(ta->GetSessionBest(), 98.f);
+  EXPECT_EQ(valverde->GetBestTimeEntry(0, DB::WEATHER_SUNNY)->m_fTime, 98.f);
+  valverde->DropBestTimesSnapshot();
+}
+
 TEST_F(RaceKinds, QuickRaceResultsFromTheRace) {
   m_db->SetGameMode(DB::QUICKRACE);
   CDB_QuickRace* qr = m_rm->m_poQuickRace;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,15 @@ void TimeClips(CKD_ZPlacedObj* object, std::vector<CKD_ZPlacedObj*>* out) {
       out->push_back(object);
     TimeClips(object->GetFirstChild(), out);
   }
+}
+
+// The placed object of an instance name anywhere below object.
+CKD_ZPlacedObj* FindPlaced(CKD_ZPlacedObj* object, const char* name) {
+  for (; object; object = object->GetNextSibling()) {
+    if (object->GetName() && std::strcmp(object->GetName(), name) == 0) return object;
+    if (CKD_ZPlacedObj* found = FindPlaced(object->GetFirstChild(), name)) return found;
+  }
+  return nullptr;
 }
 
 class ModeOverprints : public pagetest::RacePageFixture {
@@ -182,6 +192,28 @@ TEST_F(ModeOverprints, EveryHudTimeShowsItsMinuteMarkAndPoint) {
     m_player->UnloadAll();
     Step();
   }
+}
+
+// The time attack's "Lap not valid" banner shows only while the lap is not
+// a timed one: hidden on a timed lap, up while it is not, gone again once
+// the next lap is timed.
+TEST_F(ModeOverprints, TheInvalidLapBannerShowsOnlyOnALapNotTimed) {
+  race.vehicles[0].state.timedLap = true;
+  const int id = Open("Menu\\sc_overprint_tattack.mwf");
+  CKD_ZFlashFile* file = id ? m_player->GetFlashFile(id) : nullptr;
+  ASSERT_NE(file, nullptr);
+  const auto banner = [file] {
+    CKD_ZPlacedObj* clip = FindPlaced(file->GetDisplayList()->GetUpdateRoot(), "MOV_invalidlap");
+    return clip && clip->IsVisible() && clip->GetFirstChild() != nullptr;
+  };
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_FALSE(banner()) << "on a timed lap";
+  race.vehicles[0].state.timedLap = false;
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_TRUE(banner()) << "on a lap not timed";
+  race.vehicles[0].state.timedLap = true;
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_FALSE(banner()) << "once the lap is timed again";
 }
 
 TEST(SuperpoleCut, EachSessionPassesWarnsAndDropsItsPlaces) {

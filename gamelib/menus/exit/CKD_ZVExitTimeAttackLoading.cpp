@@ -21,12 +21,17 @@ CKD_ZVExitTimeAttackLoading::CKD_ZVExitTimeAttackLoading(CKD_ZFlashFile* movie) 
   CDB_TimeAttack* race = races ? races->m_poTimeAttack : nullptr;
   CDB_Track* track = race ? race->CurrentTrack() : nullptr;
   if (track) {
-    // The run's laps in the track's best times (once: leaving the race put
-    // them in already, after keeping the tables as they stood before).
-    // The page shows the table with them, so that the run's place can be
-    // read; the tables of before tell the run's new entry from an equal
-    // time the player had set earlier.
-    if (!track->HasBestTimesSnapshot()) track->SnapshotBestTimes();
+    // The run's laps in the track's best times, once. The page opens while
+    // the race is still there (it is left once loading has begun), so it
+    // takes the laps itself; when leaving came first, the laps are in and
+    // the tables as they stood before are kept. The page shows the table
+    // with them, so that the run's place can be read; the tables of before
+    // tell the run's new entry from an equal time the player had set
+    // earlier.
+    if (!track->HasBestTimesSnapshot()) {
+      race->TakeSessionLaps();
+      track->SnapshotBestTimes();
+    }
     race->AddSessionLaps();
     for (int h = 0; h < SDB_RecordsMng::kRecords; ++h)
       if (const SKD_TrackRecord* entry = track->GetBestTimeEntry(h, race->GetSessionWeather()))

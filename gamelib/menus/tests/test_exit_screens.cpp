@@ -312,6 +312,38 @@ TEST_F(ExitScreens, TheTimeAttackTableShowsThePlaceTheRunTook) {
   }
 }
 
+// The game opens the exit page while the race is still there and leaves
+// the run only after it: the page takes the run's laps itself, and leaving
+// then adds them no second time.
+TEST_F(ExitScreens, TheTimeAttackPageOpenedBeforeTheRunIsLeftShowsItsPlace) {
+  LapsRaceSide side;
+  KD_SetRaceSide(&side);
+  m_db->SetGameMode(DB::TIMEATTACK);
+  m_services.mode = DB::TIMEATTACK;
+  CDB_TimeAttack* race = m_races->m_poTimeAttack;
+  CDB_Track* track = race->CurrentTrack();
+  ASSERT_NE(track, nullptr);
+  CDB_Pilot* other = m_db->m_poPilots->GetItem(5);
+  race->m_eWeather = DB::WEATHER_SUNNY;
+  for (int h = 0; h < SDB_RecordsMng::kRecords; ++h) {
+    track->m_oDry.m_aoRecords[h].m_fTime = 100.0f + static_cast<float>(h);
+    track->m_oDry.m_aoRecords[h].m_oDriver = other->m_oMenu.m_oTexts;
+  }
+  race->Prepare();
+  side.laps = {120.0f, 101.5f};
+  auto* page = Open<CKD_ZVExitTimeAttackLoading>("Menu\\loading_exit_tattack.mwf");
+  ASSERT_NE(nullptr, page);
+  EXPECT_TRUE(page->PlaceText().IsVisibleWish());
+  EXPECT_EQ("3", Text(page->PlaceText()));
+  EXPECT_EQ("xxPxxxxxxx", Lines(page));
+  Player().UnloadAll();
+  Frame();
+  race->Leave();
+  EXPECT_FALSE(track->HasBestTimesSnapshot());
+  EXPECT_EQ(101.5f, track->GetBestTimeEntry(2, DB::WEATHER_SUNNY)->m_fTime);
+  EXPECT_EQ(102.0f, track->GetBestTimeEntry(3, DB::WEATHER_SUNNY)->m_fTime);  // the lap once
+}
+
 TEST_F(ExitScreens, TheChallengeLoadingShowsTheGoalsStillOpenAndTwoAids) {
   m_db->SetGameMode(DB::CHALLENGE);
   m_services.mode = DB::CHALLENGE;

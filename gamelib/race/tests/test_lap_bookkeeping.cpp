@@ -106,6 +106,29 @@ TEST_F(LapLine, ATimeAttacksFlyingLapStartsAtTheLine) {
   EXPECT_FALSE(m_race->CheckVehicleFinished(m_data));
 }
 
+// The pit box's best times, the exit page and the track's records read a
+// time attack's laps through the race side: every lap after the flying
+// start, in the order ridden.
+TEST_F(LapLine, ATimeAttacksLapsReachTheRaceSide) {
+  Create(SKD_RaceParameters::TIME_ATTACK);
+  m_data.m_bStarted = false;
+  m_race->OnLapCompleted(m_data, 0);
+  const float ridden[] = {58.0f, 55.5f, 61.25f};
+  for (int i = 0; i < 3; ++i) {
+    m_time.m_fCurrentLap = ridden[i];
+    m_race->OnLapCompleted(m_data, i + 1);
+  }
+  float laps[20] = {};
+  ASSERT_EQ(m_race->GetHumanLaps(laps, 20), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(laps[i], ridden[i]);
+  EXPECT_EQ(m_race->GetHumanLaps(laps, 2), 2);
+
+  Create(SKD_RaceParameters::TIMED_SESSION);
+  m_time.m_fCurrentLap = 70.0f;
+  m_race->OnLapCompleted(m_data, 1);
+  EXPECT_EQ(m_race->GetHumanLaps(laps, 20), 0);
+}
+
 // Notification 207: a local human's best lap below the lap to beat beats
 // the track's record; a slower lap, an invalid one or a computer rider's
 // does not.
