@@ -1,8 +1,10 @@
 #include "engine/runtime/SdlFramework.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/render/EndSession.h"
 #include "engine/render/FrameWorkStats.h"
@@ -134,6 +136,18 @@ uint32_t ParseFrameRateCeiling(const char* text) {
   return value;
 }
 
+uint32_t ChooseFrameRateCeiling(uint32_t testRate, bool window, uint32_t displayHertz) {
+  constexpr uint32_t kUnknownDisplayHertz = 60;
+  if (testRate) return testRate;
+  if (!window) return 0;
+  return displayHertz ? displayHertz : kUnknownDisplayHertz;
+}
+
+int64_t NextFrameDue(int64_t due, int64_t start, int64_t period) {
+  const int64_t next = due + period;
+  return next < start ? start + period : next;
+}
+
 // ---------------------------------------------------------------- framework
 
 CSdlFramework::CSdlFramework()
@@ -167,8 +181,9 @@ bool CSdlFramework::Init() {
     m_bEventsStarted = true;
   }
   if (!m_pInstance) m_pInstance = pl::ModuleFind(nullptr);
-  m_uFrameRateCeiling = ParseFrameRateCeiling(std::getenv("ORV_TEST_FRAME_RATE"));
-  m_iStartCounter = m_iLastCounter = pl::PerfCounter();
+  m_uTestFrameRate = ParseFrameRateCeiling(std::getenv("ORV_TEST_FRAME_RATE"));
+  m_uFrameRateCeiling = m_uTestFrameRate;
+  m_iStartCounter = m_iLastCounter = m_iFrameDue = pl::PerfCounter();
   return true;
 }
 
@@ -327,6 +342,9 @@ bool CSdlFramework::CreateDevice(bool windowed, uint32_t width, uint32_t height)
   // Full screen at the stored refresh rate.
   if (gfx.GetWindow() && !s.pp.windowed && s.pp.fullScreenRefreshRate)
     pl::gfx::SetFullScreenRefreshRate(gfx.GetWindow(), s.pp.fullScreenRefreshRate);
+  // Asked after the mode is set: the ceiling is the rate the display shows.
+  m_uFrameRateCeiling = ChooseFrameRateCeiling(m_uTestFrameRate, gfx.GetWindow() != nullptr,
+                                               pl::gfx::WindowRefreshRate(gfx.GetWindow()));
   return true;
 }
 
@@ -409,14 +427,14 @@ void CSdlFramework::DispatchMessage(const SWindowMessage& m) {
 void CSdlFramework::Render3DEnvironment() {
   const double frequency = static_cast<double>(pl::PerfFrequency());
   int64_t now = pl::PerfCounter();
-  // Under a frame-rate ceiling a frame starts no sooner than a period after
-  // the one before; a frame that took longer starts at once.
+  // Under a frame-rate ceiling a frame starts no sooner than it is due; a
+  // frame that took longer starts at once.
   if (m_uFrameRateCeiling) {
-    const int64_t next = m_iLastCounter + static_cast<int64_t>(frequency / m_uFrameRateCeiling);
-    while (now < next) {
-      pl::SleepMs(static_cast<uint32_t>(static_cast<double>(next - now) * 1000.0 / frequency) + 1);
+    while (now < m_iFrameDue) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(m_iFrameDue - now) / frequency));
       now = pl::PerfCounter();
     }
+    m_iFrameDue = NextFrameDue(m_iFrameDue, now, static_cast<int64_t>(frequency / m_uFrameRateCeiling));
   }
   const double time = static_cast<double>(now - m_iStartCounter) / frequency;
   const float elapsed = static_cast<float>(static_cast<double>(now - m_iLastCounter) / frequency);

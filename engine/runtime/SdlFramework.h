@@ -2,9 +2,18 @@
 // (pl/gfx/window.h) and graphics framework (pl/gfx/framework.h). With a display it renders into an OpenGL
 // window; without one (or when the window cannot be made) it renders headless
 // through EGL. The environment variable PL_GFX_BACKEND ("window",
-// "headless", "recording") forces a backend. ORV_TEST_FRAME_RATE (a whole
-// number of frames a second) starts frames no more often than that: a test
-// run that waits on real-time clocks draws no frames nobody looks at.
+// "headless", "recording") forces a backend.
+//
+// In a window the engine draws no more frames a second than the display
+// shows (its refresh rate, 60 when it does not say), whether or not the
+// present waits for the vertical blank: a menu the player reads costs a
+// frame per refresh, not a processor. ORV_TEST_FRAME_RATE (a whole number
+// of frames a second) sets that ceiling instead, also headless: a test run
+// that waits on real-time clocks draws no frames nobody looks at. Headless
+// without it the frames come as fast as they are drawn. The ceiling holds
+// on average: a frame that starts late lets the next one start that much
+// sooner, so the rate reaches the ceiling, and frames slower than the
+// ceiling are never held back.
 //
 // The window handle it hands out is its own opaque record, valid from
 // CreateWindow on whatever the backend; messages posted to it go through the
@@ -38,8 +47,20 @@ ORV_API bool InputEventToMessage(const pl::gfx::InputEvent& event, void* window,
 
 // The frames a second of ORV_TEST_FRAME_RATE's text: a whole number from 1
 // to 1000; anything else (unset, 0, a sign, trailing characters, too many)
-// is 0, no ceiling.
+// is 0, no rate asked.
 ORV_API uint32_t ParseFrameRateCeiling(const char* text);
+
+// The frames a second drawn at most (0: no ceiling): the rate the test
+// asks for when it asks; else, in a window, the display's refresh rate in
+// hertz, or 60 when the display gives none; else (headless) none.
+ORV_API uint32_t ChooseFrameRateCeiling(uint32_t testRate, bool window, uint32_t displayHertz);
+
+// When the frame after one may start, in counter ticks: a period after the
+// time the frame was due, so that a start a little late is made up by the
+// next; but a period after its start when it started more than a period
+// late (after a slow frame, a pause), so that frames are never drawn in a
+// burst to catch up.
+ORV_API int64_t NextFrameDue(int64_t due, int64_t start, int64_t period);
 
 class ORV_API CSdlFramework : public IWindowFramework {
  public:
@@ -86,8 +107,9 @@ class ORV_API CSdlFramework : public IWindowFramework {
   // Frames presented so far.
   uint64_t GetFrameCount() const { return m_uFrames; }
   // Frames a second at most (0: as fast as they come); Init takes it from
-  // ORV_TEST_FRAME_RATE.
+  // ORV_TEST_FRAME_RATE, CreateDevice from the display when that gives none.
   void SetFrameRateCeiling(uint32_t framesPerSecond) { m_uFrameRateCeiling = framesPerSecond; }
+  uint32_t GetFrameRateCeiling() const { return m_uFrameRateCeiling; }
 
  private:
   static int32_t OnCreated(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self);
@@ -140,6 +162,8 @@ class ORV_API CSdlFramework : public IWindowFramework {
   int64_t m_iStartCounter;
   int64_t m_iLastCounter;
   uint64_t m_uFrames;
+  int64_t m_iFrameDue = 0;  // the counter at which the next frame may start
+  uint32_t m_uTestFrameRate = 0;
   uint32_t m_uFrameRateCeiling = 0;
 };
 

@@ -187,12 +187,74 @@ TEST(FrameRateCeiling, ParsesAWholeNumberOfFramesASecond) {
   for (const auto& c : cases) EXPECT_EQ(ParseFrameRateCeiling(c.text), c.rate) << (c.text ? c.text : "(unset)");
 }
 
+// A window draws no more frames than its display shows, 60 a second when
+// the display does not say (a virtual X server); a test's rate replaces
+// that, headless too; headless without one nothing holds frames back.
+TEST(FrameRateCeiling, IsTheDisplaysRefreshRateInAWindow) {
+  const struct {
+    uint32_t testRate;
+    bool window;
+    uint32_t displayHertz;
+    uint32_t ceiling;
+  } cases[] = {
+      {0, true, 144, 144}, {0, true, 60, 60},  {0, true, 0, 60},  {30, true, 144, 30},
+      {30, false, 0, 30},  {0, false, 75, 0},  {0, false, 0, 0},  {1000, true, 60, 1000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChooseFrameRateCeiling(c.testRate, c.window, c.displayHertz), c.ceiling)
+        << c.testRate << (c.window ? " window " : " headless ") << c.displayHertz;
+}
+
+// Frames due on a grid of periods of 10 ticks: a start a little late is
+// made up by the next frame (so sleeps that overshoot do not lower the
+// rate), a start more than a period late leaves the grid (no burst of
+// frames to catch up), and slow frames start whenever they are done.
+TEST(FrameRateCeiling, FramesAreDueAPeriodApartOnAverage) {
+  const struct {
+    const char* what;
+    int64_t due, start, next;
+  } cases[] = {
+      {"on time", 100, 100, 110},
+      {"a little late: made up", 100, 103, 110},
+      {"late by just a period", 100, 110, 110},
+      {"more than a period late: a new grid", 100, 111, 121},
+      {"long after (a pause)", 100, 5000, 5010},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NextFrameDue(c.due, c.start, 10), c.next) << c.what;
+
+  // Frames of 13 ticks' work under a period of 10 are never held back,
+  // and however long they run the next is never due further ahead than
+  // a period after the start of the one before.
+  int64_t due = 0;
+  for (int64_t start = 0; start < 1000; start += 13) {
+    ASSERT_LE(due, start) << "a slow frame waited";
+    due = NextFrameDue(due, start, 10);
+    ASSERT_LE(due, start + 10);
+  }
+  // Frames that overshoot their due time by 3 ticks each still come ten
+  // to a hundred ticks.
+  due = 0;
+  int frames = 0;
+  for (int64_t start = 0; start < 100; start = due + 3, ++frames) due = NextFrameDue(due, start, 10);
+  EXPECT_EQ(frames, 10);
+}
+
 std::vector<float>* g_elapsed = nullptr;
 void NoteElapsed(double, float elapsed, void*) { g_elapsed->push_back(elapsed); }
 
-// Under a ceiling of 50 frames a second no frame starts sooner than 20 ms
-// after the one before (or after Init), however little the frame does.
+// Under a ceiling of 50 frames a second six frames take at least four
+// periods, however little they do (the ceiling holds on average: one
+// start may make up for the lateness of the one before). Headless without
+// a test's rate the framework holds no frame back.
 TEST_F(SdlFrameworkTest, FrameRateCeilingSpacesTheFrames) {
+  {
+    CSdlFramework framework;
+    ASSERT_TRUE(framework.Init());
+    ASSERT_TRUE(framework.CreateWindow(u"Unpaced", true));
+    ASSERT_TRUE(framework.CreateDevice(true, 16, 16));
+    EXPECT_EQ(framework.GetFrameRateCeiling(), 0u);
+    framework.Shutdown(0);
+  }
   std::vector<float> elapsed;
   g_elapsed = &elapsed;
   setenv("ORV_TEST_FRAME_RATE", "50", 1);
@@ -202,11 +264,14 @@ TEST_F(SdlFrameworkTest, FrameRateCeilingSpacesTheFrames) {
     unsetenv("ORV_TEST_FRAME_RATE");
     ASSERT_TRUE(framework.CreateWindow(u"Paced", true));
     ASSERT_TRUE(framework.CreateDevice(true, 16, 16));
+    EXPECT_EQ(framework.GetFrameRateCeiling(), 50u);
     framework.SetCallbackFrameMove(&NoteElapsed, nullptr);
-    for (int i = 0; i < 5; ++i) framework.Render3DEnvironment();
-    EXPECT_EQ(framework.GetFrameCount(), 5u);
-    ASSERT_EQ(elapsed.size(), 5u);
-    for (float e : elapsed) EXPECT_GE(e, 0.0199f);
+    for (int i = 0; i < 6; ++i) framework.Render3DEnvironment();
+    EXPECT_EQ(framework.GetFrameCount(), 6u);
+    ASSERT_EQ(elapsed.size(), 6u);
+    float span = 0.0f;
+    for (size_t i = 1; i < elapsed.size(); ++i) span += elapsed[i];
+    EXPECT_GE(span, 0.0799f);
     framework.Shutdown(0);
   }
   unsetenv("ORV_TEST_FRAME_RATE");

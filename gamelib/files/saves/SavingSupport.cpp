@@ -199,11 +199,21 @@ uint32_t CVOS_SavingSupport::IsSettingsSaveable() { return m_uSpaceNeeded; }
 
 int CVOS_SavingSupport::FormatMemoryCard() { return 1; }
 
+void CVOS_SavingSupport::ResetSlotManager(CKD_SaveMngBase& manager) {
+  manager.Reset();
+  if (m_bSavingOffForSession) manager.SetEnabled(false);
+}
+
 void CVOS_SavingSupport::ResetAllSlotManagers() {
-  m_oProgression.Reset();
-  Ghosts().Reset();
-  m_oBikeSettings.Reset();
-  m_oTelemetry.Reset();
+  ResetSlotManager(m_oProgression);
+  ResetSlotManager(Ghosts());
+  ResetSlotManager(m_oBikeSettings);
+  ResetSlotManager(m_oTelemetry);
+}
+
+void CVOS_SavingSupport::TurnSavingOffForSession() {
+  m_bSavingOffForSession = 1;
+  for (int kind = 1; kind <= 4; ++kind) GetSlotManager(kind)->SetEnabled(false);
 }
 
 void CVOS_SavingSupport::ResetAll() {
@@ -262,7 +272,7 @@ bool CVOS_SavingSupport::CheckDeviceChanged() {
       const uint16_t type = manager->GetCurrentTypeId();
       if (type != KD_NO_SLOT_TYPE) m_auTypeBeforeChange[kind] = type;
       if (manager->HasSlotObjects()) manager->FreeSlotObjects();
-      manager->Reset();
+      ResetSlotManager(*manager);
       manager->SelectType(KD_NO_SLOT_TYPE);
     }
   }

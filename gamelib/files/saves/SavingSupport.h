@@ -70,8 +70,17 @@ class CVOS_SavingSupport {
   // The space needed found by the last check.
   uint32_t IsSettingsSaveable();
   int FormatMemoryCard();
+  // Resets the four managers; each is enabled again unless saving is
+  // off for the session.
   void ResetAllSlotManagers();
   void ResetAll();
+  // Saving off for the rest of the session: every manager is disabled now
+  // and stays disabled through the resets that would enable it again (the
+  // start page's, a device change's). Set when the player goes on without
+  // saving because the device takes no saves at all: turned on again, each
+  // autosave would only report another failure.
+  void TurnSavingOffForSession();
+  bool IsSavingOffForSession() const { return m_bSavingOffForSession != 0; }
   bool CheckSelectedSave();
   bool CanSaveSelected();
 
@@ -110,6 +119,9 @@ class CVOS_SavingSupport {
 
  private:
   bool DeviceUsable();
+  // Reset on one manager, keeping it disabled while saving is off for the
+  // session.
+  void ResetSlotManager(CKD_SaveMngBase& manager);
 
   CKD_PCSaveGameMng* m_poManager = nullptr;
   CAbsMemDevice* m_poDevice = nullptr;
@@ -119,6 +131,7 @@ class CVOS_SavingSupport {
   uint8_t m_bDeviceConnected = 0;
   uint8_t m_bReset = 1;  // the autosave flag: on when made and after ResetAll
   uint8_t m_bSavedGameChosen = 0;
+  uint8_t m_bSavingOffForSession = 0;
   int32_t m_iSelectedKind = 0;
   uint16_t m_auTypeBeforeChange[5] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   CKD_SaveMngBase* m_poSelected = nullptr;

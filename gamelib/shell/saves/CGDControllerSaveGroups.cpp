@@ -41,6 +41,7 @@ constexpr SKD_FlowText kYes{"YES", 0};
 constexpr SKD_FlowText kOk{"OK", 0};
 
 void AllKinds(CFSMState* state) { static_cast<CGDController::CMCDisableSlotMng*>(state)->m_bAllKinds = 1; }
+void ForSession(CFSMState* state) { static_cast<CGDController::CMCDisableSlotMng*>(state)->m_bForSession = 1; }
 void ProgressKind(CFSMState* state) { static_cast<CGDController::CInitSlotManager*>(state)->m_iSaveKind = 1; }
 
 template <class Wrapper, size_t S, size_t T>
@@ -56,7 +57,10 @@ CFSMGroup* BuildSaveGroup(CGDController* controller, const char* name, const cha
 // four kinds together: the dialog says how much is missing and the
 // player's confirmation checks again. Either dialog also lets the player
 // go on without saving: with no save device, or a disk that stays full,
-// the check alone would hold the start-up for ever.
+// the check alone would hold the start-up for ever. A device that takes no
+// saves at all (a read-only folder) keeps saving off for the whole
+// session; a full disk only until the start page resets the managers,
+// since room may be made meanwhile.
 CFSMGroup* CGDController::BuildCheckAllSaveSpace() {
   using G = CGDController;
   static const SKD_FlowStateRow kStates[] = {
@@ -75,6 +79,7 @@ CFSMGroup* CGDController::BuildCheckAllSaveSpace() {
       {"NoDevice", MakeFlowState<CZDialog>, "CheckDialogBackground",
        Dialog({"SAVE_CONNECTED", 0}, Answer(1), Answer(6), {}, kSaveTitle)},
       {"SaveNOMCHints", MakeFlowState<G::CMCDisableSlotMng>, "CheckDialogBackground", {}, AllKinds},
+      {"SavingOffForSession", MakeFlowState<G::CMCDisableSlotMng>, "CheckDialogBackground", {}, ForSession},
       {"AutoWarning", MakeFlowState<G::CMCUninit>, "CheckDialogBackground"},
   };
   static const SKD_FlowTransitionRow kTransitions[] = {
@@ -84,8 +89,9 @@ CFSMGroup* CGDController::BuildCheckAllSaveSpace() {
       {"NotEnoughtSpace", "BTN_CHOICE1", "CheckAllSaveSpace"},
       {"NotEnoughtSpace", "BTN_CHOICE2", "SaveNOMCHints"},
       {"NoDevice", "BTN_CHOICE1", "CheckAllSaveSpace"},
-      {"NoDevice", "BTN_CHOICE2", "SaveNOMCHints"},
+      {"NoDevice", "BTN_CHOICE2", "SavingOffForSession"},
       {"SaveNOMCHints", "PROCEED", "AutoWarning"},
+      {"SavingOffForSession", "PROCEED", "AutoWarning"},
       {"AutoWarning", "PROCEED", ">PROCEED_MC"},
   };
   return BuildSaveGroup<CFSMGroup>(this, "CheckAllSaveSpace", "CheckAllSaveSpace", kStates, kTransitions);

@@ -273,7 +273,9 @@ void CGDController::CMCSetSMToDelete::OnEnter() {
 
 void CGDController::CMCDisableSlotMng::OnEnter() {
   if (CVOS_SavingSupport* support = StorageSupport(this)) {
-    if (m_bAllKinds) {
+    if (m_bForSession) {
+      support->TurnSavingOffForSession();
+    } else if (m_bAllKinds) {
       for (int kind = 1; kind <= 4; ++kind) support->GetSlotManager(kind)->SetEnabled(false);
     } else if (CKD_SaveMngBase* manager = support->GetSelectedSlotManager()) {
       manager->SetEnabled(false);

@@ -108,6 +108,8 @@ class CGDController::CMCDisableSlotMng : public CKD_GDController::CProceed {
  public:
   void OnEnter() override;
   uint8_t m_bAllKinds = 0;
+  // Every kind off for the rest of the session, whatever resets them.
+  uint8_t m_bForSession = 0;
 };
 // Rebuilds the current slot manager's slots, keeping its selection.
 class CGDController::CSlotReset : public CKD_GDController::CProceed {

@@ -65,17 +65,23 @@ TEST_F(RootGraph, TheStartWaitsForRoomForEverySaveAndShowsWhatIsMissing) {
 
 // Neither a save folder that takes no files nor a disk that stays full may
 // hold the start-up for ever: each dialog retries, or goes on with every
-// kind of save turned off.
+// kind of save turned off. A folder that takes no files keeps saving off
+// through the start page, which goes on to the main menu (each autosave
+// would fail and say so); a full disk gets it back there, room having
+// perhaps been made, and the profile's load asks about the disk again.
 TEST_F(RootGraph, TheStartGoesOnWithoutSavingWhenThePlayerSaysSo) {
   struct SCase {
     const char* name;
     bool unwritable;  // the save folder would sit under a plain file
     double freeBytes;
     const char* dialog;
+    const char* disabling;  // the state that turns saving off
+    const char* afterStartPage;
+    bool onAfterStartPage;
   };
   const SCase cases[] = {
-      {"no folder to save in", true, 1e9, "NoDevice"},
-      {"a full disk", false, 16.0, "NotEnoughtSpace"},
+      {"no folder to save in", true, 1e9, "NoDevice", "SavingOffForSession", "ZMainPage", false},
+      {"a full disk", false, 16.0, "NotEnoughtSpace", "SaveNOMCHints", "NoDevice", true},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,9 +97,20 @@ TEST_F(RootGraph, TheStartGoesOnWithoutSavingWhenThePlayerSaysSo) {
     Post("BTN_CHOICE1");  // nothing has changed: asked again
     EXPECT_EQ(Walked(), (Walk{"CheckAllSaveSpace", c.dialog}));
     Post("BTN_CHOICE2");
-    EXPECT_EQ(Walked(), (Walk{"SaveNOMCHints", "AutoWarning", "StartGame2", "ZSLegals"}));
+    EXPECT_EQ(Walked(), (Walk{c.disabling, "AutoWarning", "StartGame2", "ZSLegals"}));
     for (int kind = 1; kind <= 4; ++kind)
       EXPECT_FALSE(controller->GetSavingSupport()->GetSlotManager(kind)->IsEnabled()) << "kind " << kind;
+
+    // On through the start page, whose start resets the slot managers.
+    for (const char* event : {"PROCEED", "PROCEED", "PROCEED", "PROCEED", "ZMODE_ONLYRNDR", "ZMODE_NORMAL"})
+      Post(event);
+    scene.resourcesReady = scene.boxReady = scene.boxLoaded = true;
+    Post("BTN_start");
+    EXPECT_NE(std::find(path.begin(), path.end(), "ResetAllAndLoad"), path.end());
+    EXPECT_EQ(Current(), c.afterStartPage);
+    for (int kind = 1; kind <= 4; ++kind)
+      EXPECT_EQ(controller->GetSavingSupport()->GetSlotManager(kind)->IsEnabled(), c.onAfterStartPage)
+          << "kind " << kind;
   }
 }
 

@@ -175,4 +175,13 @@ bool SetFullScreenRefreshRate(void* window, uint32_t hertz) {
   return SDL_SetWindowDisplayMode(w, &mode) == 0;
 }
 
+uint32_t WindowRefreshRate(void* window) {
+  SDL_Window* w = static_cast<SDL_Window*>(window);
+  if (!w) return 0;
+  const int display = SDL_GetWindowDisplayIndex(w);
+  SDL_DisplayMode mode;
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate > 0 ? static_cast<uint32_t>(mode.refresh_rate) : 0;
+}
+
 }  // namespace pl::gfx

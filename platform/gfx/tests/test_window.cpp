@@ -155,6 +155,7 @@ TEST(WindowEvents, EventSystemStartsWithoutADisplayAndDeliversPushedEvents) {
   EXPECT_FALSE(pl::gfx::PollEvent(&out));
   EXPECT_EQ(pl::gfx::MouseButtonsHeld(), 0u);
   EXPECT_FALSE(pl::gfx::SetFullScreenRefreshRate(nullptr, 60));
+  EXPECT_EQ(pl::gfx::WindowRefreshRate(nullptr), 0u);
   pl::gfx::StopEvents();
 }
 

@@ -70,5 +70,9 @@ PL_API uint32_t ModifiersHeld();
 
 // Sets the refresh rate of a full-screen window (Framework::GetWindow()).
 PL_API bool SetFullScreenRefreshRate(void* window, uint32_t hertz);
+// The refresh rate in hertz of the display mode a window shows on now: the
+// most frames a second the player can see. 0 when the display does not say
+// (a virtual X server) or there is no window.
+PL_API uint32_t WindowRefreshRate(void* window);
 
 }  // namespace pl::gfx
