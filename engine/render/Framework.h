@@ -107,6 +107,9 @@ class ORV_API IWindowFramework {
   // paused), present.
   virtual void Render3DEnvironment() = 0;
   virtual bool IsRenderingPaused() = 0;
+  // Frames a second drawn at most, 0 when frames come as fast as they are
+  // drawn.
+  virtual uint32_t GetFrameRateCeiling() const { return 0; }
   // Resets the device when the window's client size no longer matches the
   // back buffer.
   virtual void CheckForWindowSizeChange() = 0;

@@ -464,11 +464,11 @@ void CEngine::StartUpdateThread(double time, float elapsed) {
     FailRun("the update thread could not be started; the main loop stops");
     return;
   }
-  // A test run's frame-rate ceiling holds for the passes the update side
-  // repeats on its own too: while a loading screen shows, a pass that finds
-  // nothing to do is no cheaper than a frame nobody looks at.
-  m_oThreadManager.GetEngineMultiThreadControl().m_uFreePassCeiling =
-      ParseFrameRateCeiling(std::getenv("ORV_TEST_FRAME_RATE"));
+  // The frame-rate ceiling holds for the passes the update side repeats on
+  // its own too: while the drawing waits for its next frame or a loading
+  // screen shows, a pass that finds nothing to do is no cheaper than a frame
+  // nobody looks at.
+  m_oThreadManager.GetEngineMultiThreadControl().m_uFreePassCeiling = m_pFramework->GetFrameRateCeiling();
   RenderStep(m_pFramework->GetDevice(), time, elapsed, this);
 }
 

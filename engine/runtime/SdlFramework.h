@@ -109,7 +109,7 @@ class ORV_API CSdlFramework : public IWindowFramework {
   // Frames a second at most (0: as fast as they come); Init takes it from
   // ORV_TEST_FRAME_RATE, CreateDevice from the display when that gives none.
   void SetFrameRateCeiling(uint32_t framesPerSecond) { m_uFrameRateCeiling = framesPerSecond; }
-  uint32_t GetFrameRateCeiling() const { return m_uFrameRateCeiling; }
+  uint32_t GetFrameRateCeiling() const override { return m_uFrameRateCeiling; }
 
  private:
   static int32_t OnCreated(pl::gfx::IDevice* device, const pl::gfx::SurfaceDesc* desc, void* self);

@@ -41,6 +41,7 @@ class FakeFramework : public ORV::IWindowFramework {
 
   // Settings of the script.
   unsigned quitAfterFrames = 1;
+  uint32_t frameRateCeiling = 0;  // what the framework says it draws at most
   bool failInit = false;
   bool failCreateWindow = false;
   bool failCreateDevice = false;
@@ -147,6 +148,7 @@ class FakeFramework : public ORV::IWindowFramework {
     if (frames >= quitAfterFrames) PostMessage(nullptr, ORV::kWM_Quit, 0, 0);
   }
   bool IsRenderingPaused() override { return paused; }
+  uint32_t GetFrameRateCeiling() const override { return frameRateCeiling; }
   void CheckForWindowSizeChange() override { m_log->Add("size check"); }
   void Shutdown(int) override {
     m_log->Add("framework shutdown");

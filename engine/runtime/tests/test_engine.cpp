@@ -733,9 +733,8 @@ TEST_F(EngineTest, FreePassesKeepTheFrameRateCeiling) {
   framework.quitAfterFrames = ~0u;
   g_quitAt = 6;
   g_quitFramework = &framework;
-  setenv("ORV_TEST_FRAME_RATE", "50", 1);
+  framework.frameRateCeiling = 50;
   engine->Run();
-  unsetenv("ORV_TEST_FRAME_RATE");
   g_quitFramework = nullptr;
   ASSERT_GE(g_pacedPasses, 6);
   for (int i = 1; i < 6; ++i) {
