@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -584,44 +583,6 @@ TEST_F(StagedData, LoadsFromTheArchiveInOrder) {
   EXPECT_EQ(Opens(), std::vector<std::string>{"Data\\DB_ELOConfig.bml"});
   EXPECT_EQ(elo.m_uMinScore, 250u);
   EXPECT_FLOAT_EQ(elo.m_afNorm[10], 0.67f);
-}
-
-// The sample riders race at paces of their own: the throttle ramp (how early
-// a rider eases off toward a corner's speed) is what sets a computer rider's
-// corner pace, so equal ramps make every race a procession in grid order. A
-// rider quicker in qualifying never has the softer ramp, the wet ramp is the
-// softer one, and a preferred track is ridden harder than the rest.
-TEST_F(StagedData, SampleRidersRideAtTheirOwnPace) {
-  CDB_QRBDatabase* db = CDB_QRBDatabase::Create();
-  ASSERT_NE(db, nullptr);
-  ASSERT_TRUE(db->LoadGameConfig());
-  db->LoadTracks();
-  db->Load();
-  const CDB_PilotMng& riders = *db->m_poPilots;
-  ASSERT_GT(riders.GetCount(), 1u);
-  for (bool wet : {false, true}) {
-    SCOPED_TRACE(wet ? "wet" : "dry");
-    float lowest = 1.f, highest = 0.f;
-    for (uint32_t i = 0; i < riders.GetCount(); ++i) {
-      const SDB_PilotAI& ai = riders.GetItem(i)->GetAI(wet);
-      const float ramp = ai.SplineThrottle_MultTreshold;
-      EXPECT_GT(ramp, 0.f) << i;
-      EXPECT_LE(ramp, 0.2f) << i;
-      lowest = std::min(lowest, ramp);
-      highest = std::max(highest, ramp);
-      if (wet) {
-        EXPECT_GT(ramp, riders.GetItem(i)->GetAI(false).SplineThrottle_MultTreshold) << i;
-      }
-      for (uint32_t t = 0; t < ai.m_uPrefTrackCount; ++t) EXPECT_LT(ai.m_aoPrefTracks[t].m_fMultTreshold, ramp) << i;
-      for (uint32_t j = 0; j < riders.GetCount(); ++j) {
-        const SDB_PilotAI& other = riders.GetItem(j)->GetAI(wet);
-        if (ai.MaxQualTimeRatio < other.MaxQualTimeRatio) {
-          EXPECT_LE(ramp, other.SplineThrottle_MultTreshold) << i << " quicker than " << j;
-        }
-      }
-    }
-    EXPECT_GE(highest - lowest, 0.05f) << "the field's ramps spread";
-  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "gamelib/database/racekinds/DBRandom.h"
-#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/roster/CDB_Pilot.h"
 #include "gamelib/database/racekinds/SKD_VehicleEntry.h"
 #include "gamelib/files/EnFile.h"
@@ -78,9 +77,6 @@ void CKD_AIManager::SetCollisionManager(CKD_CollisionManager* manager, const CKD
 void CKD_AIManager::Init(const char* paramsPath) {
   m_oParams = SKD_AIParams();
   LoadParameters(paramsPath);
-  // The riders ride their wet-weather profile in a wet race.
-  const SKD_RaceParameters* race = m_pRace ? m_pRace->GetRaceParameters() : nullptr;
-  const bool wet = race && race->m_bWet;
   for (int i = 0; i < m_iVehicleArrayCount; ++i) {
     CKD_Vehicle& v = m_pVehicleArray[i];
     CKD_AIPilot* pilot = v.GetPilot();
@@ -89,6 +85,7 @@ void CKD_AIManager::Init(const char* paramsPath) {
     pilot->SetParameters(&m_oParams);
     pilot->SetDistanceRow(m_aafDistance[i], m_iNumVehicles);
     const SKD_VehicleEntry* e = v.GetEntry();
+    const bool wet = false;
     pilot->SetProfile(e && e->m_poPilot ? &e->m_poPilot->GetAI(wet) : nullptr);
   }
   PlaceVehicles();

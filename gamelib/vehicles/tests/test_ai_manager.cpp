@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gamelib/database/racekinds/SKD_RaceParameters.h"
 #include "gamelib/database/racekinds/SKD_VehicleEntry.h"
-#include "gamelib/database/roster/CDB_Pilot.h"
 #include "gamelib/vehicles/ai/CKD_AIManager.h"
 #include "gamelib/vehicles/physics/CKD_PhysicsComponent.h"
 #include "gamelib/vehicles/vehicle/CKD_PlayComponent.h"
@@ -33,8 +31,6 @@ class FakeRace : public IKD_VehicleRace {
   int32_t GetRaceState() const override { return 7; }
   uint32_t GetRaceKind() const override { return kind; }
   int32_t GetDifficulty() const override { return difficulty; }
-  const SKD_RaceParameters* GetRaceParameters() const override { return parameters; }
-  const SKD_RaceParameters* parameters = nullptr;
   uint32_t kind = 0x2;
   int32_t difficulty = 3;
 };
@@ -117,24 +113,6 @@ TEST_F(AIField, SeedVehiclesStoresTheGeneratorState) {
 
 // QRB09_RACE_SEED fixes the seed a new manager starts from, so a benchmark
 // replays the same race.
-// Each pilot rides with his rider's profile for the race's weather.
-TEST_F(AIField, PilotsRideTheirRidersProfileForTheWeather) {
-  CDB_Pilot riders[kBikes];
-  for (int i = 0; i < kBikes; ++i) m_entries[i].m_poPilot = &riders[i];
-  SKD_RaceParameters parameters;
-  m_race.parameters = &parameters;
-  for (bool wet : {false, true}) {
-    parameters.m_bWet = wet;
-    m_ai.Init("absent.xml");
-    for (int i = 0; i < kBikes; ++i)
-      EXPECT_EQ(m_vehicles[i].GetPilot()->GetProfile(), &riders[i].GetAI(wet)) << (wet ? "wet " : "dry ") << i;
-  }
-  m_race.parameters = nullptr;
-  m_ai.Init("absent.xml");
-  EXPECT_EQ(m_vehicles[0].GetPilot()->GetProfile(), &riders[0].GetAI(false)) << "no parameters: dry";
-  for (int i = 0; i < kBikes; ++i) m_entries[i].m_poPilot = nullptr;
-}
-
 TEST(AIManagerSeed, ANewManagerTakesTheFixedRaceSeed) {
   setenv("QRB09_RACE_SEED", "20091", 1);
   CKD_AIManager fixed;
