@@ -310,12 +310,7 @@ void CKD_ZNavigationMng::Click(const ORV::GVector2& at) {
   // by itself.
   SKD_ZPointerAction as;
   if (m_poListener && m_poListener->OnPointerPress(hit, &as)) {
-    if (as.focus && as.focus->FromNavigationPool()) {
-      auto* target = static_cast<CKD_ZNavigationObj*>(as.focus);
-      if ((target->GetBuffer() & 1) != CurrentBuffer() && target->GetTwin())
-        target = static_cast<CKD_ZNavigationObj*>(target->GetTwin());
-      if (NavUsable(target) && GetFocus() != target) SetFocus(target);
-    }
+    if (as.focus && as.focus->FromNavigationPool()) FocusOn(static_cast<CKD_ZNavigationObj*>(as.focus));
     if (as.action == SKD_ZPointerAction::kFocusOnly) return;
     const SInputMessage m{static_cast<uint8_t>(pad), as.action, 0, 0};
     for (int step = 0; step < as.steps; ++step) m_poListener->OnInput(&m);
@@ -358,7 +353,10 @@ void CKD_ZNavigationMng::Hover(const ORV::GVector2& at) {
   } else if (!hit->IsNavigable()) {
     return;
   }
-  auto* target = static_cast<CKD_ZNavigationObj*>(lit);
+  FocusOn(static_cast<CKD_ZNavigationObj*>(lit));
+}
+
+void CKD_ZNavigationMng::FocusOn(CKD_ZNavigationObj* target) {
   if ((target->GetBuffer() & 1) != CurrentBuffer() && target->GetTwin())
     target = static_cast<CKD_ZNavigationObj*>(target->GetTwin());
   if (NavUsable(target) && GetFocus() != target) SetFocus(target);

@@ -143,6 +143,9 @@ class CKD_ZNavigationMng {
   CKD_ZNavigationObj* ObjectAt(const ORV::GVector2& at) const;
   void Click(const ORV::GVector2& at);
   void Hover(const ORV::GVector2& at);
+  // Focuses a page's object, through its twin when it lies in the other
+  // buffer, when it can take the focus.
+  void FocusOn(CKD_ZNavigationObj* target);
   void Wheel(int notches);
 
   CKD_ZFlashFile* m_poMovie;
